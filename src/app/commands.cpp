@@ -1,0 +1,129 @@
+// The user's commands and the screen capture.
+#include "commands.h"
+
+#include "medium.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+Command pollCommand()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN) {
+            switch (event.key.keysym.sym) {
+            case SDLK_b:
+                return 'B';
+            case SDLK_r:
+                return 'R';
+            case SDLK_ESCAPE:
+                return 'X';
+            default:
+                break;
+            }
+        } else if (event.type == SDL_QUIT) {
+            return 'X';
+        }
+    }
+    return 0;
+}
+
+bool handleCommand(Command command, int frameCounter, SDL_Surface* screen)
+{
+    switch (command) {
+    case 'B':
+        saveScreenCapture(screen);
+        return false;
+    case 'R':
+        if (frameCounter > REVERSE_KEY_MIN_FRAME) {
+            swapFieldRoles();
+        }
+        return false;
+    case 'X':
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool reportSaveFailure(const std::string& reason)
+{
+    std::fprintf(stderr, "wave-medium: cannot save %s: %s\n", CAPTURE_FILE_NAME, reason.c_str());
+    return false;
+}
+
+// The BMP image of the surface, as the library's writer makes it, held in memory.
+bool encodeBmp(SDL_Surface* screen, std::vector<unsigned char>& image)
+{
+    image.assign(static_cast<std::size_t>(screen->h) * (screen->w * 4 + 4) + 1024, 0);
+    SDL_RWops* stream = SDL_RWFromMem(image.data(), static_cast<int>(image.size()));
+    if (stream == nullptr) {
+        return false;
+    }
+    const bool written = SDL_SaveBMP_RW(screen, stream, 0) == 0;
+    const long size = SDL_RWtell(stream);
+    SDL_RWclose(stream);
+    if (!written || size <= 0) {
+        return false;
+    }
+    image.resize(static_cast<std::size_t>(size));
+    return true;
+}
+
+bool writeAll(int fd, const std::vector<unsigned char>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool saveScreenCapture(SDL_Surface* screen)
+{
+    std::vector<unsigned char> image;
+    if (!encodeBmp(screen, image)) {
+        return reportSaveFailure(SDL_GetError());
+    }
+    // A complete file under a private name first, then one rename over the old capture.
+    std::string temporary = std::string(CAPTURE_FILE_NAME) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return reportSaveFailure(std::strerror(errno));
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, image) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !ok) {
+        const int error = ok ? errno : writeError;
+        unlink(temporary.c_str());
+        return reportSaveFailure(std::strerror(error));
+    }
+    if (std::rename(temporary.c_str(), CAPTURE_FILE_NAME) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        return reportSaveFailure(std::strerror(error));
+    }
+    return true;
+}

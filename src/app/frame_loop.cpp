@@ -1,0 +1,56 @@
+// The frame loop and the order of the stages within a frame.
+#include "frame_loop.h"
+
+#include "medium.h"
+#include "profile_curves.h"
+#include "slice_view.h"
+#include "source.h"
+#include "surface.h"
+
+void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+               const RunState& state)
+{
+    clearScreen(screen);
+    drawSliceView(screen);
+    {
+        SurfaceLock lock(screen);
+        drawProfileCurves(screen, state.frameCounter, state.sourceActive);
+    }
+    drawMarksAndLabels(screen, markSurface, labels, state.frameCounter);
+}
+
+void advanceMedium(RunState& state)
+{
+    if (state.sourceActive) {
+        injectSphericalSource(SOURCE_WAVELENGTH, state.frameCounter);
+        if (state.frameCounter == SOURCE_LAST_FRAME) {
+            state.sourceActive = false;
+        }
+    }
+    stepMedium();
+}
+
+void advanceFrameCounter(RunState& state)
+{
+    if (state.frameCounter < FRAME_COUNTER_LIMIT) {
+        ++state.frameCounter;
+        if (state.frameCounter == AUTO_REVERSE_FRAME) {
+            swapFieldRoles();
+        }
+    }
+}
+
+void runFrameLoop(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels)
+{
+    RunState state;
+    for (;;) {
+        drawFrame(screen, markSurface, labels, state);
+        SDL_Flip(screen);
+        advanceMedium(state);
+        const bool last = handleCommand(pollCommand(), state.frameCounter, screen);
+        advanceFrameCounter(state);
+        if (last) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,37 @@
+// wave-medium: start-up, then the frame loop until the user quits.
+#include "frame_loop.h"
+#include "marks_labels.h"
+#include "medium.h"
+#include "startup.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+
+int main(int, char**)
+{
+    if (TTF_Init() != 0) {
+        failStartup("cannot start the text library", TTF_GetError());
+    }
+    if (!chooseVideoDriver()) {
+        failStartup("cannot open the window", "no display");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        failStartup("cannot start the video subsystem", SDL_GetError());
+    }
+    std::atexit(SDL_Quit);
+    SDL_Surface* screen = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+    if (screen == nullptr) {
+        failStartup("cannot open the window", SDL_GetError());
+    }
+    SDL_Surface* markSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, 1, 20, 24, 0, 0, 0, 0);
+    if (markSurface == nullptr) {
+        failStartup("cannot create the mark surface", SDL_GetError());
+    }
+    SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
+    initMedium();
+    const LabelSet labels = renderLabels();
+    runFrameLoop(screen, markSurface, labels);
+    return 0;
+}

@@ -1,0 +1,13 @@
+// What start-up needs besides the library calls: the caption, the display check, failing clearly.
+#pragma once
+
+constexpr const char* WINDOW_CAPTION =
+    "3-D Spherical Standing Waves.  624 pixel cubic medium.  June 10, 2011";
+
+// Answers false when no video driver was asked for through SDL_VIDEODRIVER and no X or Wayland
+// display is set: the library would otherwise fall back to an invisible window and run unseen.
+// With only an X display set it asks the library for X alone, so an unreachable one fails.
+bool chooseVideoDriver();
+
+// Prints "wave-medium: <what>: <why>" on stderr and ends the process with status 1.
+[[noreturn]] void failStartup(const char* what, const char* why);

@@ -1,0 +1,4 @@
+// The profile curves. Not yet drawn.
+#include "profile_curves.h"
+
+void drawProfileCurves(SDL_Surface*, int, bool) {}

@@ -1,0 +1,25 @@
+// The cross-section through the centre column of the medium as a colour image.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct Rgb {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The cell value truncated toward zero. NaN and values whose truncation does not fit a
+// signed 32-bit integer saturate (NaN and +huge to INT32_MAX, -huge to INT32_MIN): they show white.
+std::int32_t cellLevel(float cell);
+
+// The colour ramp: green then red up to white for positive levels, red then green for
+// negative ones, blue at half the magnitude; white from magnitude 510 on, black at 0.
+Rgb sliceColour(std::int32_t level);
+
+// Paints window column x, row y (y < 623) with currentField[x][y][MEDIUM_CENTER].
+// Reads the medium, never writes it. Row 623 stays as it was.
+void drawSliceView(SDL_Surface* screen);

@@ -1,0 +1,109 @@
+// The real 624^3 medium: start values, the fixed outer layer, the roles and their exchange.
+#include "medium.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace {
+
+std::uint32_t bits(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+class Medium : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initMedium(); }
+};
+
+TEST_F(Medium, StartValuesAndRoles)
+{
+    EXPECT_EQ(currentField, &secondField);
+    EXPECT_EQ(otherField, &firstField);
+    for (Field* field : {&firstField, &secondField}) {
+        EXPECT_EQ(bits((*field)[623][623][623]), 0x3727C5ACu);
+        EXPECT_EQ(bits((*field)[1][1][1]), 0x3727C5ACu);
+        EXPECT_EQ(bits((*field)[312][312][312]), 0x3727C5ACu);
+        EXPECT_EQ((*field)[0][300][300], 0.0f);
+        EXPECT_EQ((*field)[300][0][300], 0.0f);
+        EXPECT_EQ((*field)[300][300][0], 0.0f);
+    }
+}
+
+TEST_F(Medium, TwoSwapsChangeNothing)
+{
+    Field* current = currentField;
+    Field* other = otherField;
+    const float cell = (*current)[5][6][7];
+    swapFieldRoles();
+    EXPECT_EQ(currentField, other);
+    EXPECT_EQ(otherField, current);
+    swapFieldRoles();
+    EXPECT_EQ(currentField, current);
+    EXPECT_EQ(otherField, other);
+    EXPECT_EQ(bits((*current)[5][6][7]), bits(cell));
+}
+
+// One step of the resting medium, then two more: the interior drifts, the outer layer stays.
+TEST_F(Medium, StepsDriftTheInteriorAndKeepTheOuterLayer)
+{
+    initMedium();
+    stepMedium();
+    EXPECT_EQ(currentField, &firstField);
+    EXPECT_EQ(bits((*otherField)[300][300][300]), 0x3727C5A7u);
+    EXPECT_EQ(bits((*otherField)[2][2][2]), 0x3727C5A7u);
+    EXPECT_EQ(bits((*currentField)[300][300][300]), 0x3727C5ACu);
+    stepMedium();
+    stepMedium();
+    for (Field* field : {&firstField, &secondField}) {
+        SCOPED_TRACE(field == &firstField ? "first" : "second");
+        int wrong = 0;
+        for (int a = 0; a < MEDIUM_SIZE; ++a) {
+            for (int b = 0; b < MEDIUM_SIZE; ++b) {
+                // The three faces with an index 0, and the three with an index 623.
+                const float zeros[] = {(*field)[0][a][b], (*field)[a][0][b], (*field)[a][b][0]};
+                for (float cell : zeros) {
+                    wrong += cell != 0.0f;
+                }
+                if (a > 0 && b > 0) {
+                    const float starts[] = {(*field)[623][a][b], (*field)[a][623][b],
+                                            (*field)[a][b][623]};
+                    for (float cell : starts) {
+                        wrong += bits(cell) != 0x3727C5ACu;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// With current = a and other = b: step, swap, step gives current = b and other = a again.
+TEST_F(Medium, StepSwapStepReturnsToTheEarlierLevels)
+{
+    initMedium();
+    const float a = 0.25f;
+    const float b = -0.5f;
+    for (int z = 300; z <= 324; ++z) {
+        for (int y = 300; y <= 324; ++y) {
+            for (int x = 300; x <= 324; ++x) {
+                (*currentField)[z][y][x] = a * static_cast<float>((x + y + z) % 5);
+                (*otherField)[z][y][x] = b * static_cast<float>((x * y + z) % 3);
+            }
+        }
+    }
+    Field* levelA = currentField;
+    const float wantA = (*currentField)[312][313][314];
+    const float wantB = (*otherField)[312][313][314];
+    stepMedium();
+    swapFieldRoles();
+    stepMedium();
+    EXPECT_NE(currentField, levelA);
+    EXPECT_NEAR((*currentField)[312][313][314], wantB, 1e-6f);
+    EXPECT_NEAR((*otherField)[312][313][314], wantA, 1e-6f);
+    initMedium();
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The colour ramp, pixel writes and the cross-section drawn from the real medium.
+#include "medium.h"
+#include "slice_view.h"
+#include "surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+TEST(SliceColour, BandEdges)
+{
+    struct Case {
+        float cell;
+        Rgb want;
+    } cases[] = {
+        {0.0f, {0, 0, 0}},         {1e-5f, {0, 0, 0}},         {0.99f, {0, 0, 0}},
+        {-0.99f, {0, 0, 0}},       {1.0f, {0, 1, 0}},          {-1.0f, {1, 0, 0}},
+        {255.9f, {0, 255, 127}},   {256.0f, {1, 255, 128}},    {510.0f, {255, 255, 255}},
+        {509.5f, {254, 255, 254}}, {-255.9f, {255, 0, 127}},   {-256.0f, {255, 1, 128}},
+        {-510.0f, {255, 255, 255}}, {-509.9f, {255, 254, 254}}, {3.0f, {0, 3, 1}},
+        {-3.7f, {3, 0, 1}},        {511.0f, {255, 255, 255}},  {-100000.0f, {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(sliceColour(cellLevel(c.cell)), c.want);
+    }
+}
+
+TEST(SliceColour, NonFiniteAndHugeValuesShowWhite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {std::nanf(""), -std::nanf(""), inf, -inf, 2147483648.0f,
+                           -2147483648.0f, 3e38f, -3e38f};
+    for (float cell : cases) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(sliceColour(cellLevel(cell)), (Rgb{255, 255, 255}));
+    }
+    EXPECT_EQ(cellLevel(-2147483648.0f), INT32_MIN);
+    EXPECT_EQ(cellLevel(2147483520.0f), 2147483520);
+    EXPECT_EQ(cellLevel(-0.7f), 0);
+    EXPECT_EQ(cellLevel(-256.2f), -256);
+    EXPECT_EQ(sliceColour(INT32_MIN), (Rgb{255, 255, 255}));
+    EXPECT_EQ(sliceColour(INT32_MAX), (Rgb{255, 255, 255}));
+}
+
+class Surface24 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        surface = SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+    }
+    void TearDown() override { SDL_FreeSurface(surface); }
+
+    Rgb pixel(int x, int y) const
+    {
+        const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                        3 * x;
+        Uint32 value = p[0] | (p[1] << 8) | (p[2] << 16);
+        Rgb rgb{};
+        SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
+        return rgb;
+    }
+
+    SDL_Surface* surface = nullptr;
+};
+
+TEST_F(Surface24, PutPixelWritesExactlyThreeBytesAndNothingOutside)
+{
+    const std::size_t bytes = static_cast<std::size_t>(surface->pitch) * surface->h;
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    std::memset(pixels, 0xAB, bytes);
+    const std::vector<std::uint8_t> before(pixels, pixels + bytes);
+    const int outside[][2] = {{-1, 0}, {0, -1}, {624, 0}, {0, 624}, {-5, 700}, {100000, 3}};
+    for (const auto& position : outside) {
+        putPixel(surface, position[0], position[1], 0x123456);
+    }
+    EXPECT_EQ(std::memcmp(pixels, before.data(), bytes), 0);
+
+    const Uint32 colour = SDL_MapRGB(surface->format, 10, 20, 30);
+    putPixel(surface, 623, 623, colour);
+    putPixel(surface, 0, 0, colour);
+    EXPECT_EQ(pixel(623, 623), (Rgb{10, 20, 30}));
+    EXPECT_EQ(pixel(0, 0), (Rgb{10, 20, 30}));
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        changed += pixels[i] != before[i];
+    }
+    EXPECT_LE(changed, 6u);
+    EXPECT_EQ(pixels[3], 0xAB);
+    EXPECT_EQ(pixels[623 * surface->pitch + 3 * 622 + 2], 0xAB);
+}
+
+TEST_F(Surface24, ClearScreenPaintsEverythingBlack)
+{
+    std::memset(surface->pixels, 0xFF, static_cast<std::size_t>(surface->pitch) * surface->h);
+    clearScreen(surface);
+    EXPECT_EQ(pixel(0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(623, 623), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(300, 200), (Rgb{0, 0, 0}));
+}
+
+// Window x is the plane, y the row, of column 312; row 623 is never painted.
+TEST_F(Surface24, SliceShowsCentreColumnOfCurrentField)
+{
+    initMedium();
+    clearScreen(surface);
+    drawSliceView(surface);
+    int lit = 0;
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        for (int y = 0; y < MEDIUM_SIZE; ++y) {
+            lit += !(pixel(x, y) == Rgb{0, 0, 0});
+        }
+    }
+    EXPECT_EQ(lit, 0) << "a medium at rest is black";
+
+    (*currentField)[100][200][MEDIUM_CENTER] = 300.0f;
+    (*currentField)[100][201][MEDIUM_CENTER + 1] = 300.0f;  // another column: not shown
+    (*currentField)[5][622][MEDIUM_CENTER] = -1.0f;
+    (*currentField)[7][623][MEDIUM_CENTER] = 300.0f;        // row 623: not painted
+    (*otherField)[9][9][MEDIUM_CENTER] = 300.0f;            // the other level: not shown
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 9, 9, 9));
+    drawSliceView(surface);
+    EXPECT_EQ(pixel(100, 200), (Rgb{45, 255, 150}));
+    EXPECT_EQ(pixel(100, 201), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(5, 622), (Rgb{1, 0, 0}));
+    EXPECT_EQ(pixel(7, 623), (Rgb{9, 9, 9}));
+    EXPECT_EQ(pixel(9, 9), (Rgb{0, 0, 0}));
+    initMedium();
+}
+
+}  // namespace
