@@ -25,13 +25,17 @@ int main(int, char**)
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
-    SDL_Surface* markSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, 1, 20, 24, 0, 0, 0, 0);
+    SDL_Surface* markSurface =
+        SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
     if (markSurface == nullptr) {
         failStartup("cannot create the mark surface", SDL_GetError());
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     initMedium();
     const LabelSet labels = renderLabels();
+    if (!labels.failure.empty()) {
+        failStartup(labels.failure.c_str(), labels.reason.c_str());
+    }
     runFrameLoop(screen, markSurface, labels);
     return 0;
 }
