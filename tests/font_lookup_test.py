@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Starts the real program in empty directories: where it finds its font, and how it fails without one.
+"""Starts the real program in empty directories: where it finds its font, how it fails without.
 
 Usage: font_lookup_test.py path/to/wave-medium (the build's copy of the font lies beside it).
 """
@@ -66,7 +66,8 @@ class FontLookup(unittest.TestCase):
             self.assertIn(text, lines[0])
 
     def expectRunsWithFont(self, program, font):
-        """The program opens font, gets through start-up and quits with 0 on a termination signal."""
+        """The program opens font, gets through start-up and quits with 0 on a termination
+        signal."""
         process = start(program, self.workingDirectory)
         try:
             deadline = time.monotonic() + PATIENCE
