@@ -21,17 +21,24 @@ int main(int, char**)
         failStartup("cannot start the video subsystem", SDL_GetError());
     }
     std::atexit(SDL_Quit);
-    SDL_Surface* screen = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+    // The surfaces and the labels live as long as the process and are never released; held in
+    // static storage they stay reachable until exit, whichever way start-up or the loop ends.
+    static SDL_Surface* const screen =
+        SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
-    SDL_Surface* markSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, 1, 20, 24, 0, 0, 0, 0);
+    static SDL_Surface* const markSurface =
+        SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
     if (markSurface == nullptr) {
         failStartup("cannot create the mark surface", SDL_GetError());
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     initMedium();
-    const LabelSet labels = renderLabels();
+    static const LabelSet labels = renderLabels();
+    if (!labels.failure.empty()) {
+        failStartup(labels.failure.c_str(), labels.reason.c_str());
+    }
     runFrameLoop(screen, markSurface, labels);
     return 0;
 }
