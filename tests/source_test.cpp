@@ -1,5 +1,6 @@
 // The spherical source on the real medium: its radial profile, the cells one application
 // writes and the values it leaves, and how far its disturbance has travelled after each step.
+#include "medium.h"
 #include "source.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <bit>
 #include <cstdint>
 #include <vector>
-
-#include "medium.h"
 
 namespace {
 

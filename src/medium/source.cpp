@@ -1,9 +1,9 @@
 // The driven spherical source: a sin(x)/x ball at the centre, its strength the cosine of the phase.
 #include "source.h"
 
-#include <cmath>
-
 #include "medium.h"
+
+#include <cmath>
 
 float impulseProfile(double angle)
 {
