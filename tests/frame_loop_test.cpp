@@ -1,10 +1,15 @@
-// The stages of a frame on the real medium: the first picture and the source flag.
+// The stages of a frame on the real medium: the source's frames and the first pictures.
 #include "frame_loop.h"
 #include "medium.h"
+#include "slice_view.h"
+#include "source.h"
+#include "surface.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -46,6 +51,65 @@ TEST_F(FrameLoop, SourceFlagFallsAfterFrame480)
     stopped.sourceActive = false;
     advanceMedium(stopped);
     EXPECT_FALSE(stopped.sourceActive);
+    initMedium();
+}
+
+// Without time steps the applications simply add up at the centre. Over frames 0 ... 480 the
+// cosine sums to 1 (ten whole periods and frame 480), so the centre gains 9: one application
+// fewer leaves about 0, one more about 17.9, and skipping frame 0 gives 8.92.
+TEST_F(FrameLoop, SourceIsAppliedOnFrames0To480Only)
+{
+    RunState state;
+    for (; state.frameCounter < AUTO_REVERSE_FRAME; ++state.frameCounter) {
+        applySource(state);
+        EXPECT_EQ(state.sourceActive, state.frameCounter < SOURCE_LAST_FRAME) << state.frameCounter;
+    }
+    const float centre = (*currentField)[MEDIUM_CENTER][MEDIUM_CENTER][MEDIUM_CENTER];
+    EXPECT_NEAR(centre, 9.0, 0.01);
+    EXPECT_NEAR((*otherField)[MEDIUM_CENTER][MEDIUM_CENTER][MEDIUM_CENTER], -9.0, 0.01);
+    initMedium();
+}
+
+// The first frame shows a black cross-section; from the second on, a pattern around the centre
+// that grows every frame and stays inside the square the disturbance can have reached: the
+// level shown after n steps differs from rest only within offsets -(23 + n) ... 22 + n.
+TEST_F(FrameLoop, SliceShowsAPatternGrowingFromTheCentre)
+{
+    initMedium();
+    RunState state;
+    long previousLit = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        clearScreen(screen);
+        drawSliceView(screen);
+        long lit = 0;
+        long outside = 0;
+        {
+            SurfaceLock lock(screen);
+            for (int x = 0; x < MEDIUM_SIZE; ++x) {
+                for (int y = 0; y < MEDIUM_SIZE; ++y) {
+                    const auto* p = static_cast<const std::uint8_t*>(screen->pixels) +
+                                    y * screen->pitch + 3 * x;
+                    if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                        continue;
+                    }
+                    ++lit;
+                    const int reach = 23 + frame;
+                    outside += x - MEDIUM_CENTER < -reach || x - MEDIUM_CENTER > reach - 1 ||
+                               y - MEDIUM_CENTER < -reach || y - MEDIUM_CENTER > reach - 1;
+                }
+            }
+        }
+        if (frame == 0) {
+            EXPECT_EQ(lit, 0);
+        } else {
+            EXPECT_GT(lit, previousLit);
+            EXPECT_EQ(outside, 0);
+        }
+        previousLit = lit;
+        advanceMedium(state);
+        advanceFrameCounter(state);
+    }
     initMedium();
 }
 

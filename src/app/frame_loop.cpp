@@ -19,7 +19,7 @@ void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
     drawMarksAndLabels(screen, markSurface, labels, state.frameCounter);
 }
 
-void advanceMedium(RunState& state)
+void applySource(RunState& state)
 {
     if (state.sourceActive) {
         injectSphericalSource(SOURCE_WAVELENGTH, state.frameCounter);
@@ -27,6 +27,11 @@ void advanceMedium(RunState& state)
             state.sourceActive = false;
         }
     }
+}
+
+void advanceMedium(RunState& state)
+{
+    applySource(state);
     stepMedium();
 }
 

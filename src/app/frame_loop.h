@@ -18,7 +18,11 @@ struct RunState {
 void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const RunState& state);
 
-// Stages 5-6: the source while it is active (cleared after frame 480), then one time step.
+// Stage 5: the source while it is active; the flag falls after the application on frame 480
+// and nothing raises it again.
+void applySource(RunState& state);
+
+// Stages 5-6: applySource, then one time step.
 void advanceMedium(RunState& state);
 
 // Stage 8: the counter rises until 5000; reaching 576 reverses time.

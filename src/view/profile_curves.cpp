@@ -1,4 +1,96 @@
-// The profile curves. Not yet drawn.
+// The profile curves: zero line, amplitude curve with its runs, and the reference curve.
 #include "profile_curves.h"
 
-void drawProfileCurves(SDL_Surface*, int, bool) {}
+#include "medium.h"
+#include "source.h"
+#include "surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double PI_SINGLE = static_cast<float>(3.14159265358979323846);  // 3.1415927
+
+bool insideWindow(std::int64_t row)
+{
+    return row >= 0 && row < MEDIUM_SIZE;
+}
+
+void putColour(SDL_Surface* screen, int x, int y, Rgb colour)
+{
+    putPixel(screen, x, y, SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue));
+}
+
+}  // namespace
+
+std::int32_t amplitudeHeight(float cell)
+{
+    return truncateTowardZero(AMPLITUDE_SCALE * cell);
+}
+
+std::optional<int> amplitudeRow(std::int32_t height)
+{
+    const std::int64_t row = std::int64_t{MEDIUM_CENTER} - height;
+    if (!insideWindow(row)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(row);
+}
+
+std::optional<RowSpan> amplitudeRun(std::int32_t previousHeight, std::int32_t height)
+{
+    const std::int64_t previousRow = std::int64_t{MEDIUM_CENTER} - previousHeight;
+    const std::int64_t row = std::int64_t{MEDIUM_CENTER} - height;
+    const std::int64_t top = std::max<std::int64_t>(std::min(previousRow, row) + 1, 0);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::max(previousRow, row) - 1, MEDIUM_SIZE - 1);
+    if (top > bottom) {
+        return std::nullopt;
+    }
+    return RowSpan{static_cast<int>(top), static_cast<int>(bottom)};
+}
+
+std::optional<int> referenceHeight(float phase, int x)
+{
+    const int distance = std::abs(MEDIUM_CENTER - x);
+    const double angle = static_cast<double>(TWO_PI) * distance / SOURCE_WAVELENGTH;
+    if (!(angle < PI_SINGLE)) {
+        return std::nullopt;
+    }
+    const double height =
+        std::cos(static_cast<double>(phase)) * REFERENCE_AMPLITUDE * impulseProfile(angle);
+    return static_cast<int>(height);
+}
+
+void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
+{
+    const float phase = sourcePhase(SOURCE_WAVELENGTH, frameCounter);
+    std::int32_t previousHeight = 0;
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        putColour(screen, x, MEDIUM_CENTER, ZERO_LINE_COLOUR);
+
+        const std::int32_t height =
+            amplitudeHeight((*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER]);
+        if (const std::optional<int> row = amplitudeRow(height)) {
+            putColour(screen, x, *row, AMPLITUDE_COLOUR);
+        }
+        if (x > 0) {
+            if (const std::optional<RowSpan> run = amplitudeRun(previousHeight, height)) {
+                for (int y = run->top; y <= run->bottom; ++y) {
+                    putColour(screen, x, y, AMPLITUDE_COLOUR);
+                }
+            }
+        }
+        previousHeight = height;
+
+        if (sourceActive) {
+            if (const std::optional<int> h = referenceHeight(phase, x)) {
+                const int y = MEDIUM_CENTER - *h;
+                putColour(screen, x, y, REFERENCE_COLOUR);
+                putColour(screen, x, y + 1, REFERENCE_COLOUR);
+                putColour(screen, x, y - 1, REFERENCE_COLOUR);
+            }
+        }
+    }
+}

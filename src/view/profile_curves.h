@@ -3,5 +3,40 @@
 
 #include <SDL.h>
 
-// Draws the curves of every window column over the slice view, reading currentField.
+#include <cstdint>
+#include <optional>
+
+#include "slice_view.h"
+
+constexpr double AMPLITUDE_SCALE = 0.037;     // pixels per unit of cell value
+constexpr float REFERENCE_AMPLITUDE = 60.0f;  // pixels of the reference curve at full scale
+constexpr Rgb ZERO_LINE_COLOUR = {0, 0, 0};
+constexpr Rgb AMPLITUDE_COLOUR = {0, 128, 255};
+constexpr Rgb REFERENCE_COLOUR = {255, 0, 0};
+
+// Rows top ... bottom of one window column, top <= bottom.
+struct RowSpan {
+    int top;
+    int bottom;
+    bool operator==(const RowSpan&) const = default;
+};
+
+// Pixels above the zero line for a cell value: AMPLITUDE_SCALE * cell truncated toward zero.
+// Heights that do not fit 32 bits saturate as truncateTowardZero does, off the window.
+std::int32_t amplitudeHeight(float cell);
+
+// The window row of the point of that height, when it lies inside the window.
+std::optional<int> amplitudeRow(std::int32_t height);
+
+// The run that joins the previous column's point to this one: the rows strictly between the
+// two point rows, clipped to the window. None when the heights differ by less than 2.
+std::optional<RowSpan> amplitudeRun(std::int32_t previousHeight, std::int32_t height);
+
+// Height in pixels of the reference curve in column x for a frame's source phase, or nothing
+// in the columns 24 or more away from the centre.
+std::optional<int> referenceHeight(float phase, int x);
+
+// For every column, over the slice view: the zero line, the amplitude point and run from
+// currentField[x][312][312], then the reference curve while the source is active. Reads the
+// medium, writes only the surface; the caller holds its lock.
 void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive);

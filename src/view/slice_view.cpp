@@ -6,9 +6,8 @@
 
 #include <cmath>
 
-std::int32_t cellLevel(float cell)
+std::int32_t truncateTowardZero(double value)
 {
-    const double value = cell;
     if (!(value > -2147483649.0)) {
         return std::isnan(value) ? INT32_MAX : INT32_MIN;
     }
@@ -16,6 +15,11 @@ std::int32_t cellLevel(float cell)
         return INT32_MAX;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::int32_t cellLevel(float cell)
+{
+    return truncateTowardZero(cell);
 }
 
 Rgb sliceColour(std::int32_t level)

@@ -12,8 +12,11 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// The cell value truncated toward zero. NaN and values whose truncation does not fit a
-// signed 32-bit integer saturate (NaN and +huge to INT32_MAX, -huge to INT32_MIN): they show white.
+// A value truncated toward zero. NaN and values whose truncation does not fit a signed 32-bit
+// integer saturate: NaN and +huge to INT32_MAX, -huge to INT32_MIN.
+std::int32_t truncateTowardZero(double value);
+
+// The cell value truncated toward zero; NaN and huge values saturate, so they show white.
 std::int32_t cellLevel(float cell);
 
 // The colour ramp: green then red up to white for positive levels, red then green for
