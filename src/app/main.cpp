@@ -1,4 +1,5 @@
 // wave-medium: start-up, then the frame loop until the user quits.
+#include "display_loss.h"
 #include "frame_loop.h"
 #include "marks_labels.h"
 #include "medium.h"
@@ -25,6 +26,7 @@ int main(int, char**)
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
+    exitOnDisplayLoss();
     SDL_Surface* markSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, 1, 20, 24, 0, 0, 0, 0);
     if (markSurface == nullptr) {
         failStartup("cannot create the mark surface", SDL_GetError());
