@@ -1,4 +1,4 @@
-"""The bad environments users have: no display, no room to save, no font, a display that goes away."""
+"""Bad environments: no display, no room to save, no font, a display that goes away."""
 
 import errno
 import os
@@ -6,11 +6,20 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, SaveWatcher, WindowTestCase, XServer,
-                     pollUntil, readBmpHeader, waitFor)
+from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, WindowTestCase, pollUntil, readBmpHeader,
+                     waitFor)
 
 FONT_FILE = "DoulosSILR.ttf"
 LOSS_TIMEOUT = 20  # the program must notice within a few frames
+
+
+def unservedDisplay():
+    """A display number far above those that servers pick for themselves, with no server on it."""
+    for number in range(9000, 9100):
+        if not any(os.path.exists(path) for path in
+                   (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")):
+            return f":{number}"
+    raise AssertionError("no unserved display number in 9000-9099")
 
 
 def readBytes(path):
@@ -38,9 +47,8 @@ class Environment(WindowTestCase):
         return lines[0]
 
     def test_without_a_display_one_line_and_status_1(self):
-        ended = XServer()
-        ended.stop()
-        for name, display in [("no display set", None), ("a display nobody serves", ended.display)]:
+        cases = [("no display set", None), ("a display nobody serves", unservedDisplay())]
+        for name, display in cases:
             with self.subTest(name):
                 work = os.path.join(self.directory, name.replace(" ", "-"))
                 os.mkdir(work)
@@ -76,8 +84,7 @@ class Environment(WindowTestCase):
         server = self.startServer()
         program = self.startProgram(server.display, directory=work, logs=self.directory)
         self.findWindow(server, program)
-        saves = SaveWatcher(work)
-        self.addCleanup(saves.close)
+        saves = self.watchSaves(work)
         self.press(server, "b")
         saves.waitForSaves(1)
         capture = os.path.join(work, CAPTURE)
@@ -121,13 +128,14 @@ class Environment(WindowTestCase):
                          "program does not load it yet")
     def test_missing_font_one_line_naming_it_and_status_1(self):
         # A copy of the program with no font beside it, started where there is none either.
-        bin = os.path.join(self.directory, "bin")
+        bare = os.path.join(self.directory, "bin")
         work = os.path.join(self.directory, "work")
-        os.mkdir(bin)
+        os.mkdir(bare)
         os.mkdir(work)
-        alone = shutil.copy(PROGRAM, bin)
+        alone = shutil.copy(PROGRAM, bare)
         server = self.startServer()
-        program = self.startProgram(server.display, directory=work, program=alone, logs=self.directory)
+        program = self.startProgram(server.display, directory=work, program=alone,
+                                    logs=self.directory)
         self.assertIn(FONT_FILE, self.expectOneLineAndStatus1(program))
         self.assertEqual(os.listdir(work), [])
 
@@ -144,7 +152,7 @@ class Environment(WindowTestCase):
                 server = self.startServer()
                 program = self.startProgram(server.display, directory=work)
                 window = self.findWindow(server, program)
-                saves = SaveWatcher(work)
+                saves = self.watchSaves(work)
                 self.press(server, "b")
                 saves.waitForSaves(1)  # the frame loop is running
                 saves.close()

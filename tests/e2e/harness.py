@@ -119,7 +119,9 @@ class SaveWatcher:
         self.saves = 0
 
     def close(self):
-        os.close(self.fd)
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
 
     def _drain(self, timeout):
         if not select.select([self.fd], [], [], timeout)[0]:
@@ -222,6 +224,28 @@ class Program:
         return self.stderr().splitlines()
 
 
+def xdotool(display, *arguments):
+    """Runs xdotool on the display; answers its status and its output."""
+    result = subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": display},
+                            capture_output=True, text=True, timeout=30)
+    return result.returncode, result.stdout.strip()
+
+
+def focusWindow(display, program):
+    """The program's window, once it is mapped and holds the keyboard focus."""
+    def focused():
+        if program.process.poll() is not None:
+            raise AssertionError(f"the program ended early: {program.stderr()}")
+        code, found = xdotool(display, "search", "--onlyvisible", "--name", CAPTION_START)
+        if code != 0 or not found:
+            return None
+        window = found.splitlines()[0]
+        xdotool(display, "windowfocus", window)
+        code, focus = xdotool(display, "getwindowfocus")
+        return int(window) if code == 0 and focus == window else None
+    return waitFor(focused, WINDOW_TIMEOUT, "the program's window")
+
+
 def baseEnvironment():
     """The caller's environment without any display or video driver choice."""
     environment = dict(os.environ)
@@ -254,23 +278,10 @@ class WindowTestCase(unittest.TestCase):
         return running
 
     def xdotool(self, server, *arguments):
-        result = subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": server.display},
-                                capture_output=True, text=True, timeout=30)
-        return result.returncode, result.stdout.strip()
+        return xdotool(server.display, *arguments)
 
     def findWindow(self, server, program):
-        """The program's window, once it is mapped and holds the keyboard focus."""
-        def focused():
-            if program.process.poll() is not None:
-                raise AssertionError(f"the program ended early: {program.stderr()}")
-            code, found = self.xdotool(server, "search", "--onlyvisible", "--name", CAPTION_START)
-            if code != 0 or not found:
-                return None
-            window = found.splitlines()[0]
-            self.xdotool(server, "windowfocus", window)
-            code, focus = self.xdotool(server, "getwindowfocus")
-            return int(window) if code == 0 and focus == window else None
-        return waitFor(focused, WINDOW_TIMEOUT, "the program's window")
+        return focusWindow(server.display, program)
 
     def press(self, server, *keys):
         """Real key presses through the X test extension, to the focused window."""

@@ -46,7 +46,8 @@ class Input(WindowTestCase):
         self.assertEqual(program.wait(), 0)
         self.assertEqual(saves.total(), 4)
         self.assertEqual(readBmpHeader(capture), (624, 624, 24))
-        self.assertEqual(sorted(os.listdir(self.directory)), sorted([CAPTURE, "stdout.txt", "stderr.txt"]))
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         sorted([CAPTURE, "stdout.txt", "stderr.txt"]))
         self.assertEqual(program.stdout(), "")
         self.assertEqual(program.stderr(), "")
 
