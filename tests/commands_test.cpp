@@ -254,7 +254,8 @@ protected:
                                        SDL_ACTIVEEVENT, SDL_VIDEOEXPOSE, SDL_VIDEORESIZE,
                                        SDL_USEREVENT, SDL_QUIT};
         const auto pick = [&random](auto& table) {
-            return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(random)];
+            std::uniform_int_distribution<std::size_t> index(0, std::size(table) - 1);
+            return table[index(random)];
         };
         SDL_Event event{};
         switch (random() % 3) {
