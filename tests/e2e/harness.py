@@ -162,22 +162,33 @@ def readBmpHeader(path):
 
 
 class XServer:
-    """An Xvfb of its own, on the first free display."""
+    """An Xvfb of its own, on the first free display, ready for clients once constructed."""
 
     def __init__(self):
+        self.log = tempfile.TemporaryFile()
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write)
-        number = b""
         with os.fdopen(read, "rb") as pipe:
             ready = select.select([pipe], [], [], 30)[0]
             number = pipe.readline().strip() if ready else b""
         if not number:
             self.stop()
-            raise AssertionError("Xvfb did not start")
+            raise AssertionError(f"Xvfb did not start: {self.describe()}")
         self.display = ":" + number.decode()
+        if not pollUntil(lambda: xdotool(self.display, "getdisplaygeometry")[0] == 0, 30):
+            self.stop()
+            raise AssertionError(f"Xvfb on {self.display} takes no clients: {self.describe()}")
+
+    def describe(self):
+        """Whether the server still runs, and the end of what it said."""
+        self.log.seek(0)
+        said = self.log.read().decode(errors="replace").strip().splitlines()[-5:]
+        state = "running" if self.process.poll() is None else f"ended ({self.process.returncode})"
+        return f"Xvfb {state}; its last words: {' | '.join(said) or 'none'}"
 
     def stop(self):
         """Ends the server by its process id, politely, as a session that ends would."""
@@ -231,11 +242,14 @@ def xdotool(display, *arguments):
     return result.returncode, result.stdout.strip()
 
 
-def focusWindow(display, program):
+def focusWindow(server, program):
     """The program's window, once it is mapped and holds the keyboard focus."""
+    display = server.display
+
     def focused():
         if program.process.poll() is not None:
-            raise AssertionError(f"the program ended early: {program.stderr()}")
+            raise AssertionError(f"the program ended early: {program.stderr().strip()}; "
+                                 f"{server.describe()}")
         code, found = xdotool(display, "search", "--onlyvisible", "--name", CAPTION_START)
         if code != 0 or not found:
             return None
@@ -281,7 +295,7 @@ class WindowTestCase(unittest.TestCase):
         return xdotool(server.display, *arguments)
 
     def findWindow(self, server, program):
-        return focusWindow(server.display, program)
+        return focusWindow(server, program)
 
     def press(self, server, *keys):
         """Real key presses through the X test extension, to the focused window."""
