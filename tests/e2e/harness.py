@@ -21,8 +21,9 @@ CAPTION_START = "3-D Spherical Standing Waves."
 CAPTURE = "screen_capture.bmp"
 CAPTURE_SIZE = 54 + 624 * 624 * 3  # file header, info header, 624 rows of 1872 bytes
 
-WINDOW_TIMEOUT = 60  # start-up writes 1.9 GB before the first frame
-EVENT_TIMEOUT = 60   # one command is taken per frame
+# Generous, for a loaded machine: conditions are waited on, never timed.
+WINDOW_TIMEOUT = 60  # the window opens before the 1.9 GB medium is written
+EVENT_TIMEOUT = 60   # the first frame follows that start-up; then one command a frame
 EXIT_TIMEOUT = 60
 
 
