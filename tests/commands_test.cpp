@@ -7,11 +7,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -236,6 +238,130 @@ TEST_F(Capture, FailedSaveReportsAndCarriesOn)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("cannot save screen_capture.bmp"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
+}
+
+// Random queues of keys with random modifiers, releases, mouse, window and quit events: every
+// call yields the next command the input table gives, and everything behind it stays queued as
+// it was. Batches stay below the library's queue capacity of 128 events.
+class EventFuzz : public Commands {
+protected:
+    static SDL_Event randomEvent(std::mt19937& random)
+    {
+        static const SDLKey keys[] = {SDLK_b, SDLK_r, SDLK_ESCAPE, SDLK_a, SDLK_x, SDLK_q,
+                                      SDLK_SPACE, SDLK_RETURN, SDLK_LSHIFT, SDLK_RSHIFT,
+                                      SDLK_CAPSLOCK, SDLK_LCTRL, SDLK_RALT, SDLK_F4, SDLK_DELETE};
+        static const Uint8 others[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                                       SDL_ACTIVEEVENT, SDL_VIDEOEXPOSE, SDL_VIDEORESIZE,
+                                       SDL_USEREVENT, SDL_QUIT};
+        const auto pick = [&random](auto& table) {
+            std::uniform_int_distribution<std::size_t> index(0, std::size(table) - 1);
+            return table[index(random)];
+        };
+        SDL_Event event{};
+        switch (random() % 3) {
+        case 0:
+        case 1: {
+            const bool down = random() % 3 != 0;
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.type = event.type;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = random() % 4 == 0
+                                       ? static_cast<SDLKey>(random() % SDLK_LAST)
+                                       : pick(keys);
+            event.key.keysym.mod = static_cast<SDLMod>(random() & 0xFFC3);  // all modifier bits
+            event.key.keysym.scancode = static_cast<Uint8>(random());
+            event.key.keysym.unicode = static_cast<Uint16>(random());
+            break;
+        }
+        default:
+            event.type = pick(others);
+            if (event.type == SDL_MOUSEMOTION) {
+                event.motion.type = event.type;
+                event.motion.x = static_cast<Uint16>(random() % MEDIUM_SIZE);
+                event.motion.y = static_cast<Uint16>(random() % MEDIUM_SIZE);
+            } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+                event.button.type = event.type;
+                event.button.button = static_cast<Uint8>(1 + random() % 5);
+            } else if (event.type == SDL_ACTIVEEVENT) {
+                event.active.type = event.type;
+                event.active.gain = static_cast<Uint8>(random() % 2);
+                event.active.state = static_cast<Uint8>(1 + random() % 7);
+            } else if (event.type == SDL_USEREVENT) {
+                event.user.type = event.type;
+                event.user.code = static_cast<int>(random());
+            }
+            break;
+        }
+        return event;
+    }
+
+    // What the input table makes of one event.
+    static Command expectedCommand(const SDL_Event& event)
+    {
+        if (event.type == SDL_QUIT) {
+            return 'X';
+        }
+        if (event.type != SDL_KEYDOWN) {
+            return 0;
+        }
+        switch (event.key.keysym.sym) {
+        case SDLK_b:
+            return 'B';
+        case SDLK_r:
+            return 'R';
+        case SDLK_ESCAPE:
+            return 'X';
+        default:
+            return 0;
+        }
+    }
+
+    static void expectQueued(const std::vector<SDL_Event>& want)
+    {
+        std::vector<SDL_Event> queued(128);
+        const int count = SDL_PeepEvents(queued.data(), static_cast<int>(queued.size()),
+                                         SDL_PEEKEVENT, SDL_ALLEVENTS);
+        ASSERT_EQ(count, static_cast<int>(want.size()));
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(queued[i].type, want[i].type);
+            if (want[i].type == SDL_KEYDOWN || want[i].type == SDL_KEYUP) {
+                EXPECT_EQ(queued[i].key.keysym.sym, want[i].key.keysym.sym);
+                EXPECT_EQ(queued[i].key.keysym.mod, want[i].key.keysym.mod);
+            } else if (want[i].type == SDL_USEREVENT) {
+                EXPECT_EQ(queued[i].user.code, want[i].user.code);
+            }
+        }
+    }
+};
+
+TEST_F(EventFuzz, EachPollYieldsTheNextCommandAndLeavesTheRestQueued)
+{
+    std::mt19937 random(20110610);
+    for (int batch = 0; batch < 300; ++batch) {
+        SCOPED_TRACE(testing::Message() << "batch " << batch);
+        const int length = std::uniform_int_distribution<int>(1, 100)(random);
+        std::vector<SDL_Event> events;
+        for (int i = 0; i < length; ++i) {
+            events.push_back(randomEvent(random));
+            ASSERT_EQ(SDL_PushEvent(&events.back()), 0);
+        }
+        std::size_t next = 0;
+        for (;;) {
+            while (next < events.size() && expectedCommand(events[next]) == 0) {
+                ++next;
+            }
+            const Command want = next < events.size() ? expectedCommand(events[next]) : 0;
+            const Command got = pollCommand();
+            ASSERT_EQ(got, want) << "at event " << next;
+            if (want == 0) {
+                break;
+            }
+            ++next;
+            expectQueued({events.begin() + static_cast<std::ptrdiff_t>(next), events.end()});
+        }
+        expectQueued({});
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // wave-medium: start-up, then the frame loop until the user quits.
+#include "display_loss.h"
 #include "frame_loop.h"
 #include "marks_labels.h"
 #include "medium.h"
@@ -28,6 +29,7 @@ int main(int, char**)
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
+    exitOnDisplayLoss();
     static SDL_Surface* const markSurface =
         SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
     if (markSurface == nullptr) {

@@ -1,0 +1,170 @@
+"""Bad environments: no display, no room to save, no font, a display that goes away."""
+
+import errno
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, WindowTestCase, pollUntil, readBmpHeader,
+                     waitFor)
+
+FONT_FILE = "DoulosSILR.ttf"
+LOSS_TIMEOUT = 20  # the program must notice within a few frames
+
+
+def unservedDisplay():
+    """A display number far above those that servers pick for themselves, with no server on it."""
+    for number in range(9000, 9100):
+        if not any(os.path.exists(path) for path in
+                   (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")):
+            return f":{number}"
+    raise AssertionError("no unserved display number in 9000-9099")
+
+
+def readBytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Environment(WindowTestCase):
+    def mountTmpfs(self, path, options):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        os.makedirs(path, exist_ok=True)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            self.skipTest(f"cannot mount a tmpfs here: {result.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", "-l", path], capture_output=True)
+
+    def expectOneLineAndStatus1(self, program):
+        self.assertEqual(program.wait(), 1)
+        lines = program.stderrLines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("wave-medium: "), lines)
+        self.assertEqual(program.stdout(), "")
+        return lines[0]
+
+    def test_without_a_display_one_line_and_status_1(self):
+        cases = [("no display set", None), ("a display nobody serves", unservedDisplay())]
+        for name, display in cases:
+            with self.subTest(name):
+                work = os.path.join(self.directory, name.replace(" ", "-"))
+                os.mkdir(work)
+                program = self.startProgram(display, directory=work)
+                self.expectOneLineAndStatus1(program)
+                self.assertNotIn(CAPTURE, os.listdir(work))
+
+    def test_unwritable_directory_reports_each_failed_save_and_runs_on(self):
+        work = os.path.join(self.directory, "work")
+        os.mkdir(work)
+        if os.geteuid() == 0:
+            self.mountTmpfs(work, "ro,size=1m")  # root writes through permission bits
+        else:
+            os.chmod(work, 0o555)
+            self.addCleanup(os.chmod, work, 0o755)
+        server = self.startServer()
+        program = self.startProgram(server.display, directory=work, logs=self.directory)
+        self.findWindow(server, program)
+        for saves in (1, 2):
+            self.press(server, "b")
+            waitFor(lambda: len(program.stderrLines()) >= saves, 60, f"failed save {saves}")
+        self.press(server, "Escape")
+        self.assertEqual(program.wait(), 0)
+        lines = program.stderrLines()
+        self.assertEqual(len(lines), 2, lines)
+        for line in lines:
+            self.assertIn(f"cannot save {CAPTURE}", line)
+        self.assertEqual(os.listdir(work), [])
+
+    def test_full_disk_keeps_the_earlier_capture_intact(self):
+        work = os.path.join(self.directory, "work")
+        self.mountTmpfs(work, "size=4m")
+        server = self.startServer()
+        program = self.startProgram(server.display, directory=work, logs=self.directory)
+        self.findWindow(server, program)
+        saves = self.watchSaves(work)
+        self.press(server, "b")
+        saves.waitForSaves(1)
+        capture = os.path.join(work, CAPTURE)
+        earlier = readBytes(capture)
+        self.assertEqual(len(earlier), CAPTURE_SIZE)
+
+        # Fill the disk, then free about half a capture: the next save starts and cannot finish.
+        filler = os.path.join(work, "filler")
+        with open(filler, "wb") as f:
+            try:
+                while True:
+                    f.write(b"\xff" * 65536)
+                    f.flush()
+            except OSError as error:
+                self.assertEqual(error.errno, errno.ENOSPC)
+            f.truncate(os.path.getsize(filler) - CAPTURE_SIZE // 2)
+        stat = os.statvfs(work)
+        self.assertLess(stat.f_bavail * stat.f_frsize, CAPTURE_SIZE)
+        self.assertGreater(stat.f_bavail * stat.f_frsize, 0)
+
+        self.press(server, "b")
+        reported = pollUntil(lambda: program.stderrLines(), 60)
+        self.assertEqual(readBytes(capture), earlier)
+        self.assertEqual(sorted(os.listdir(work)), sorted([CAPTURE, "filler"]))
+        self.assertTrue(reported, "a failed save says so on stderr")
+
+        # With room again, the next b saves.
+        os.remove(filler)
+        self.press(server, "b")
+        saves.waitForSaves(2)
+        self.assertEqual(readBmpHeader(capture), (624, 624, 24))
+        self.press(server, "Escape")
+        self.assertEqual(program.wait(), 0)
+        lines = program.stderrLines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(f"cannot save {CAPTURE}", lines[0])
+        self.assertEqual(os.listdir(work), [CAPTURE])
+
+    @unittest.skipUnless(os.path.exists(os.path.join(os.path.dirname(PROGRAM), FONT_FILE)),
+                         "the build does not place the font beside the program yet, so the "
+                         "program does not load it yet")
+    def test_missing_font_one_line_naming_it_and_status_1(self):
+        # A copy of the program with no font beside it, started where there is none either.
+        bare = os.path.join(self.directory, "bin")
+        work = os.path.join(self.directory, "work")
+        os.mkdir(bare)
+        os.mkdir(work)
+        alone = shutil.copy(PROGRAM, bare)
+        server = self.startServer()
+        program = self.startProgram(server.display, directory=work, program=alone,
+                                    logs=self.directory)
+        self.assertIn(FONT_FILE, self.expectOneLineAndStatus1(program))
+        self.assertEqual(os.listdir(work), [])
+
+    def test_display_going_away_ends_the_run_with_one_line(self):
+        ways = [
+            ("the server ends", lambda server, window: server.stop()),
+            ("the client is killed off the server",
+             lambda server, window: self.xdotool(server, "windowkill", str(window))),
+        ]
+        for name, loseDisplay in ways:
+            with self.subTest(name):
+                work = os.path.join(self.directory, name.replace(" ", "-"))
+                os.mkdir(work)
+                server = self.startServer()
+                program = self.startProgram(server.display, directory=work)
+                window = self.findWindow(server, program)
+                saves = self.watchSaves(work)
+                self.press(server, "b")
+                saves.waitForSaves(1)  # the frame loop is running
+                saves.close()
+                loseDisplay(server, window)
+                status = program.wait(LOSS_TIMEOUT)
+                self.assertNotEqual(status, 0)
+                lines = program.stderrLines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("display", lines[0])
+                program.kill()
+                server.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
