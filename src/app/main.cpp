@@ -29,6 +29,9 @@ int main(int, char**)
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
+    if (windowIsInvisible()) {
+        failStartup("cannot open the window", "no display");
+    }
     exitOnDisplayLoss();
     static SDL_Surface* const markSurface =
         SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);

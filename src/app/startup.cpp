@@ -1,8 +1,11 @@
 // Start-up helpers: choosing the video driver and failing with one clear line.
 #include "startup.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -26,6 +29,19 @@ bool chooseVideoDriver()
     // instead of the library falling back to an invisible window.
     setenv("SDL_VIDEODRIVER", "x11", 1);
     return true;
+}
+
+bool windowIsInvisible()
+{
+    char driver[32] = {};
+    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) {
+        return false;
+    }
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return false;
+    }
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested == nullptr || std::strcmp(requested, driver) != 0;
 }
 
 void failStartup(const char* what, const char* why)

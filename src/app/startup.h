@@ -9,5 +9,10 @@ constexpr const char* WINDOW_CAPTION =
 // With only an X display set it asks the library for X alone, so an unreachable one fails.
 bool chooseVideoDriver();
 
+// True when the library, not asked for any driver, fell back to one that shows nothing
+// (offscreen or dummy), as it does when the Wayland display that is set cannot be reached.
+// Call after the window has been opened.
+bool windowIsInvisible();
+
 // Prints "wave-medium: <what>: <why>" on stderr and ends the process with status 1.
 [[noreturn]] void failStartup(const char* what, const char* why);

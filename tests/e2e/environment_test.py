@@ -47,12 +47,19 @@ class Environment(WindowTestCase):
         return lines[0]
 
     def test_without_a_display_one_line_and_status_1(self):
-        cases = [("no display set", None), ("a display nobody serves", unservedDisplay())]
-        for name, display in cases:
+        runtime = os.path.join(self.directory, "runtime")
+        os.mkdir(runtime, 0o700)
+        # A Wayland display that is set but served by nobody: the library would fall back to an
+        # invisible window.
+        staleWayland = {"WAYLAND_DISPLAY": "wayland-stale", "XDG_RUNTIME_DIR": runtime}
+        cases = [("no display set", None, None),
+                 ("a display nobody serves", unservedDisplay(), None),
+                 ("a Wayland display nobody serves", None, staleWayland)]
+        for name, display, extra in cases:
             with self.subTest(name):
                 work = os.path.join(self.directory, name.replace(" ", "-"))
                 os.mkdir(work)
-                program = self.startProgram(display, directory=work)
+                program = self.startProgram(display, directory=work, extra=extra)
                 self.expectOneLineAndStatus1(program)
                 self.assertNotIn(CAPTURE, os.listdir(work))
 
@@ -123,9 +130,6 @@ class Environment(WindowTestCase):
         self.assertIn(f"cannot save {CAPTURE}", lines[0])
         self.assertEqual(os.listdir(work), [CAPTURE])
 
-    @unittest.skipUnless(os.path.exists(os.path.join(os.path.dirname(PROGRAM), FONT_FILE)),
-                         "the build does not place the font beside the program yet, so the "
-                         "program does not load it yet")
     def test_missing_font_one_line_naming_it_and_status_1(self):
         # A copy of the program with no font beside it, started where there is none either.
         bare = os.path.join(self.directory, "bin")

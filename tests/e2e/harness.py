@@ -283,11 +283,12 @@ class WindowTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def startProgram(self, display, directory=None, program=PROGRAM, logs=None):
-        """The program on the given X display (None: no display at all)."""
+    def startProgram(self, display, directory=None, program=PROGRAM, logs=None, extra=None):
+        """The program on the given X display (None: no display at all), with extra variables."""
         environment = baseEnvironment()
         if display is not None:
             environment["DISPLAY"] = display
+        environment.update(extra or {})
         running = Program(directory or self.directory, environment, program, logs)
         self.addCleanup(running.kill)
         return running
