@@ -98,12 +98,14 @@ class Refusals(Scratch):
             (["--frames", "0-10", "--out", "/proc/self"], None, "cannot write into the folder"),
             (["--frames", "0-10", "--video", "/proc/self/film.mp4"], None, "cannot write"),
             (["--frames", "0-10", "--video", "missing/film.mp4"], None, "cannot write"),
+            (["--frames", "0-10", "--video", "folder.mp4"], None, "it is a folder"),
             # The folder is made before the film's place is found unwritable: it goes again.
             (["--frames", "0-10", "--out", "d", "--video", "/proc/self/film.mp4"], None,
              "cannot write"),
         ]
         with open(self.path("plain-file"), "w") as plain:
             plain.write("not a folder\n")
+        os.mkdir(self.path("folder.mp4"))
         before = self.everything()
         peak = 0
         for arguments, env, mentions in cases:

@@ -17,8 +17,8 @@ std::string pngFrameName(int frame)
     return name;
 }
 
-std::string writePngFrame(const std::string& folder, int frame, const std::vector<std::uint8_t>& rgb,
-                          int width, int height)
+std::string writePngFrame(const std::string& folder, int frame,
+                          const std::vector<std::uint8_t>& rgb, int width, int height)
 {
     const std::string path = folder + "/" + pngFrameName(frame);
     std::string temporary;
@@ -48,7 +48,8 @@ std::string writePngFrame(const std::string& folder, int frame, const std::vecto
     if (!encoded || !flushed || !closed) {
         unlink(temporary.c_str());
         if (!encoded) {
-            const std::string why = image.message[0] != '\0' ? image.message : std::strerror(writeError);
+            const std::string why =
+                image.message[0] != '\0' ? image.message : std::strerror(writeError);
             return "cannot write " + path + ": " + why;
         }
         return "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);

@@ -11,5 +11,5 @@ std::string pngFrameName(int frame);
 // Writes width x height packed red, green, blue pixels as folder/frame_NNNNN.png through
 // libpng. The file appears under that name only when complete and on disk; a failed write
 // leaves nothing behind. Answers an error line, empty on success.
-std::string writePngFrame(const std::string& folder, int frame, const std::vector<std::uint8_t>& rgb,
-                          int width, int height);
+std::string writePngFrame(const std::string& folder, int frame,
+                          const std::vector<std::uint8_t>& rgb, int width, int height);

@@ -159,6 +159,7 @@ int main(int argc, char** argv)
         break;
     }
     const RecordOptions& options = parsed.options;
+    catchStopSignals();
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
     std::string ffmpeg;
@@ -186,7 +187,6 @@ int main(int argc, char** argv)
             failBeforeFrames(EXIT_BAD_REQUEST, error);
         }
     }
-    catchStopSignals();
 
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No
     // video subsystem, so no display is needed.
@@ -231,6 +231,9 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
         progressShown = false;
     }
+    if (!prepared.createdFolder.empty() && run.framesWritten == 0) {
+        rmdir(prepared.createdFolder.c_str());
+    }
 
     if (!run.failure.empty()) {
         abandonVideo(prepared.video);
@@ -252,8 +255,11 @@ int main(int argc, char** argv)
             abandonVideo(prepared.video);
         }
     }
-    const std::string interruption =
-        stopSignal != 0 ? "interrupted at frame " + std::to_string(run.frame) : std::string();
+    std::string interruption;
+    if (stopSignal != 0) {
+        interruption = run.frame < 0 ? "interrupted before the first frame"
+                                     : "interrupted at frame " + std::to_string(run.frame);
+    }
     if (!videoError.empty()) {
         say(interruption.empty() ? videoError : interruption + "; " + videoError);
         return stopSignal != 0 ? 128 + stopSignal : EXIT_RUN_FAILED;

@@ -47,8 +47,9 @@ bool endsWithMp4(const std::string& name)
     if (name.size() <= SUFFIX.size()) {
         return false;
     }
-    return std::equal(SUFFIX.begin(), SUFFIX.end(), name.end() - SUFFIX.size(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(SUFFIX.begin(), SUFFIX.end(), name.end() - SUFFIX.size(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 }  // namespace
@@ -75,7 +76,8 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     if (colon != std::string_view::npos &&
         (!parseNumber(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
          parsed.step == 0)) {
-        return fail(error, "--frames " + quoted(text) + ": the step is a whole number 1 to " + limit);
+        return fail(error,
+                    "--frames " + quoted(text) + ": the step is a whole number 1 to " + limit);
     }
     if (parsed.first > parsed.last) {
         return fail(error, "--frames " + quoted(text) + ": the first frame lies after the last");
@@ -196,7 +198,8 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             given = haveFps;
             haveFps = true;
             if (!given && (!parseNumber(value, MAX_VIDEO_FPS, options.fps) || options.fps == 0)) {
-                return failed("--fps " + quoted(value) + ": frames per second are a whole number 1 to " +
+                return failed("--fps " + quoted(value) +
+                              ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
             }
         } else {
@@ -217,7 +220,8 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         return failed("--frames is missing: which frames to write, as in --frames 0-1200:4");
     }
     if (options.outDirectory.empty() && options.videoFile.empty()) {
-        return failed("nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, or both");
+        return failed(
+            "nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, or both");
     }
     if (!options.videoFile.empty() && !endsWithMp4(options.videoFile)) {
         return failed("--video " + quoted(options.videoFile) + ": the film is written as MP4; "
@@ -250,15 +254,16 @@ Command recorderCommand(const RecordOptions& options, int frame, bool stop)
 std::string recordUsage()
 {
     return std::string("Usage: ") + RECORDER_NAME +
-           " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...] [--out FOLDER] [--video FILE.mp4]"
-           " [--fps N]\n"
+           " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...]\n"
+           "                          [--out FOLDER] [--video FILE.mp4 [--fps N]]\n"
            "\n"
            "Runs the wave medium headless, exactly as the interactive program would, from frame 0\n"
            "to the last frame asked for, and writes the chosen frames as pictures or a film.\n"
            "\n"
-           "  --frames FIRST-LAST[:STEP]  write frames FIRST, FIRST+STEP, ... up to LAST (0 to 99999)\n"
-           "  --keys r@FRAME,...          press r during these frames: time reverses from frame 529\n"
-           "                              on, earlier presses change nothing, as in the program\n"
+           "  --frames FIRST-LAST[:STEP]  write frames FIRST, FIRST+STEP, ... up to LAST,\n"
+           "                              all within 0 to 99999\n"
+           "  --keys r@FRAME,...          press r during these frames: time reverses from\n"
+           "                              frame 529 on, earlier presses change nothing\n"
            "  --out FOLDER                write FOLDER/frame_00000.png ... (created if missing)\n"
            "  --video FILE.mp4            write an H.264 film through ffmpeg (found on PATH)\n"
            "  --fps N                     frames per second of the film (default 30)\n"

@@ -8,7 +8,7 @@
 
 constexpr const char* RECORDER_NAME = "wave-medium-record";
 constexpr const char* RECORDER_VERSION = "1.0";
-constexpr int RECORD_FRAME_LIMIT = 99999;  // the highest frame number: five digits in the file names
+constexpr int RECORD_FRAME_LIMIT = 99999;  // the highest frame: five digits in the file names
 constexpr int DEFAULT_VIDEO_FPS = 30;
 constexpr int MAX_VIDEO_FPS = 240;
 

@@ -93,6 +93,10 @@ std::vector<std::string> videoEncoderArguments(int width, int height, int fps,
 
 std::string reserveVideoFile(const std::string& finalPath, VideoEncoder& video)
 {
+    struct stat info {};
+    if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return "cannot write " + finalPath + ": it is a folder";
+    }
     std::string error;
     const int fd = createTemporaryBeside(finalPath, video.temporaryPath, error);
     if (fd < 0) {
@@ -134,8 +138,8 @@ std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, 
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETSIGMASK);
     const int error = posix_spawn(&video.pid, ffmpeg.c_str(), &actions, &attributes, argv.data(),
                                   environ);
     posix_spawnattr_destroy(&attributes);
