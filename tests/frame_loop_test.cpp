@@ -10,6 +10,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,29 @@ TEST_F(FrameLoop, SliceShowsAPatternGrowingFromTheCentre)
         advanceMedium(state);
         advanceFrameCounter(state);
     }
+    initMedium();
+}
+
+// The one loop body: each frame is presented before its command is asked for, both see the
+// frame's counter, and the frame whose command is 'X' is the last.
+TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
+{
+    initMedium();
+    std::vector<std::string> calls;
+    const LabelSet noLabels;
+    runFrames(
+        screen, mark, noLabels,
+        [&](SDL_Surface* presented, const RunState& state) {
+            EXPECT_EQ(presented, screen);
+            calls.push_back("present " + std::to_string(state.frameCounter));
+        },
+        [&](const RunState& state) {
+            calls.push_back("command " + std::to_string(state.frameCounter));
+            return state.frameCounter == 2 ? 'X' : Command{0};
+        });
+    const std::vector<std::string> want = {"present 0", "command 0", "present 1",
+                                           "command 1", "present 2", "command 2"};
+    EXPECT_EQ(calls, want);
     initMedium();
 }
 

@@ -45,17 +45,25 @@ void advanceFrameCounter(RunState& state)
     }
 }
 
-void runFrameLoop(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels)
+void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+               const PresentFrame& present, const NextCommand& nextCommand)
 {
     RunState state;
     for (;;) {
         drawFrame(screen, markSurface, labels, state);
-        SDL_Flip(screen);
+        present(screen, state);
         advanceMedium(state);
-        const bool last = handleCommand(pollCommand(), state.frameCounter, screen);
+        const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
         advanceFrameCounter(state);
         if (last) {
             return;
         }
     }
+}
+
+void runFrameLoop(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels)
+{
+    runFrames(
+        screen, markSurface, labels, [](SDL_Surface* window, const RunState&) { SDL_Flip(window); },
+        [](const RunState&) { return pollCommand(); });
 }

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 constexpr int FRAME_COUNTER_LIMIT = 5000;  // the counter stops rising here
 constexpr int AUTO_REVERSE_FRAME = 576;    // reaching this count reverses time, once a run
 
@@ -28,5 +30,15 @@ void advanceMedium(RunState& state);
 // Stage 8: the counter rises until 5000; reaching 576 reverses time.
 void advanceFrameCounter(RunState& state);
 
-// Runs frames until a frame's command is 'X'.
+// What a frame does with the finished picture (stage 4), and where its command comes from
+// (stage 7). The picture must not be drawn on; the state is the one the frame was drawn with.
+using PresentFrame = std::function<void(SDL_Surface* screen, const RunState& state)>;
+using NextCommand = std::function<Command(const RunState& state)>;
+
+// The one sequence of stages of a frame, run from frame 0 until a frame's command is 'X'.
+void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+               const PresentFrame& present, const NextCommand& nextCommand);
+
+// The interactive loop: runFrames presenting the window with SDL_Flip and taking its command
+// from the event queue.
 void runFrameLoop(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels);

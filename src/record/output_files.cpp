@@ -1,0 +1,98 @@
+// Where the recorder writes.
+#include "output_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string because(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+// The hidden unique file beside finalPath; -1 with errno set on failure.
+int makeTemporary(const std::string& finalPath, std::string& temporaryPath)
+{
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    std::string path = folder + "." + name + ".XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    temporaryPath = path;
+    return fd;
+}
+
+}  // namespace
+
+std::string prepareOutputFolder(const std::string& folder, bool& created)
+{
+    created = false;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return because("cannot use the folder " + folder, errno);
+        }
+        if (mkdir(folder.c_str(), 0777) != 0) {
+            return because("cannot create the folder " + folder, errno);
+        }
+        created = true;
+    } else if (!S_ISDIR(info.st_mode)) {
+        return "cannot use the folder " + folder + ": it is not a folder";
+    }
+    std::string probe;
+    const int fd = makeTemporary(folder + "/probe", probe);
+    if (fd < 0) {
+        const int error = errno;
+        if (created) {
+            rmdir(folder.c_str());
+            created = false;
+        }
+        return because("cannot write into the folder " + folder, error);
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return {};
+}
+
+int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath,
+                          std::string& error)
+{
+    const int fd = makeTemporary(finalPath, temporaryPath);
+    if (fd < 0) {
+        error = because("cannot write " + finalPath, errno);
+    }
+    return fd;
+}
+
+std::string commitTemporary(const std::string& temporaryPath, const std::string& finalPath)
+{
+    const int fd = open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    if (fd < 0) {
+        error = errno;
+    } else {
+        if (fsync(fd) != 0) {
+            error = errno;
+        }
+        close(fd);
+    }
+    if (error == 0 && std::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(temporaryPath.c_str());
+        return because("cannot write " + finalPath, error);
+    }
+    return {};
+}

@@ -1,0 +1,20 @@
+// Where the recorder writes: a folder that takes new files, and files that appear under their
+// final name only when complete.
+#pragma once
+
+#include <string>
+
+// Makes sure folder exists and takes new files: creates it when missing (one level; its parent
+// must exist), then creates and removes a probe file in it. Answers an error line, empty on
+// success; created tells whether the folder was made here.
+std::string prepareOutputFolder(const std::string& folder, bool& created);
+
+// Creates a new, empty file beside finalPath under a hidden unique name, with the mode a plain
+// create would give it. Answers its descriptor (close-on-exec) and sets temporaryPath, or
+// answers -1 and sets error.
+int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath,
+                          std::string& error);
+
+// Flushes the complete temporary file to disk and renames it to finalPath, replacing any file
+// there. On failure the temporary file is removed. Answers an error line, empty on success.
+std::string commitTemporary(const std::string& temporaryPath, const std::string& finalPath);

@@ -1,0 +1,276 @@
+// The recorder's command line.
+#include "record_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+// A frame number or count: decimal digits only, at most limit.
+bool parseNumber(std::string_view text, int limit, int& value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    long long parsed = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        parsed = parsed * 10 + (c - '0');
+        if (parsed > limit) {
+            return false;
+        }
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool fail(std::string& error, const std::string& why)
+{
+    error = why;
+    return false;
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string result(1, '\'');
+    result.append(text);
+    result += '\'';
+    return result;
+}
+
+bool endsWithMp4(const std::string& name)
+{
+    constexpr std::string_view SUFFIX = ".mp4";
+    if (name.size() <= SUFFIX.size()) {
+        return false;
+    }
+    return std::equal(SUFFIX.begin(), SUFFIX.end(), name.end() - SUFFIX.size(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+}  // namespace
+
+bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error)
+{
+    const std::string limit = std::to_string(RECORD_FRAME_LIMIT);
+    const std::string_view all(text);
+    const std::size_t dash = all.find('-');
+    if (dash == std::string_view::npos) {
+        return fail(error, "--frames " + quoted(text) + ": expected FIRST-LAST or FIRST-LAST:STEP");
+    }
+    const std::size_t colon = all.find(':', dash);
+    const std::string_view first = all.substr(0, dash);
+    const std::string_view last =
+        all.substr(dash + 1, colon == std::string_view::npos ? std::string_view::npos
+                                                              : colon - dash - 1);
+    FrameRange parsed;
+    if (!parseNumber(first, RECORD_FRAME_LIMIT, parsed.first) ||
+        !parseNumber(last, RECORD_FRAME_LIMIT, parsed.last)) {
+        return fail(error, "--frames " + quoted(text) + ": frames are whole numbers 0 to " + limit +
+                               ", as in 0-1200 or 0-1200:4");
+    }
+    if (colon != std::string_view::npos &&
+        (!parseNumber(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
+         parsed.step == 0)) {
+        return fail(error,
+                    "--frames " + quoted(text) + ": the step is a whole number 1 to " + limit);
+    }
+    if (parsed.first > parsed.last) {
+        return fail(error, "--frames " + quoted(text) + ": the first frame lies after the last");
+    }
+    parsed.last -= (parsed.last - parsed.first) % parsed.step;
+    range = parsed;
+    return true;
+}
+
+bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error)
+{
+    std::vector<KeyPress> parsed;
+    std::string_view rest(text);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const std::size_t at = item.find('@');
+        if (item.empty() || at == std::string_view::npos) {
+            return fail(error, "--keys " + quoted(text) + ": expected KEY@FRAME, comma-separated, "
+                                                          "as in r@540,r@560");
+        }
+        const std::string_view key = item.substr(0, at);
+        KeyPress press;
+        if (!parseNumber(item.substr(at + 1), RECORD_FRAME_LIMIT, press.frame)) {
+            return fail(error, "--keys " + quoted(item) + ": the frame is a whole number 0 to " +
+                                   std::to_string(RECORD_FRAME_LIMIT));
+        }
+        if (key == "r" || key == "R") {
+            press.command = 'R';
+        } else if (key == "b" || key == "B") {
+            return fail(error, "--keys " + quoted(item) +
+                                   ": b saves a capture in the interactive program; here every "
+                                   "frame of --frames is saved");
+        } else {
+            return fail(error, "--keys " + quoted(item) + ": unknown key " + quoted(key) +
+                                   " (r reverses time)");
+        }
+        for (const KeyPress& earlier : parsed) {
+            if (earlier.frame == press.frame) {
+                return fail(error, "--keys " + quoted(text) + ": two keys on frame " +
+                                       std::to_string(press.frame) +
+                                       "; a frame takes one command");
+            }
+        }
+        parsed.push_back(press);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    std::sort(parsed.begin(), parsed.end(),
+              [](const KeyPress& a, const KeyPress& b) { return a.frame < b.frame; });
+    keys = parsed;
+    return true;
+}
+
+ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments)
+{
+    using Action = ParsedCommandLine::Action;
+    ParsedCommandLine result;
+    auto failed = [&](const std::string& why) {
+        result.action = Action::Fail;
+        result.error = why + " (see --help)";
+        return result;
+    };
+    bool haveFrames = false;
+    bool haveKeys = false;
+    bool haveFps = false;
+    std::string keyScript;
+    RecordOptions& options = result.options;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            result.action = Action::Help;
+            return result;
+        }
+        if (argument == "--version") {
+            result.action = Action::Version;
+            return result;
+        }
+        if (argument.rfind("--", 0) != 0 || argument == "--") {
+            return failed("unexpected argument " + quoted(argument));
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const bool takesValue =
+            name == "--frames" || name == "--keys" || name == "--out" || name == "--video" ||
+            name == "--fps";
+        if (!takesValue) {
+            return failed("unknown option " + quoted(name));
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return failed(name + " needs a value");
+        }
+
+        bool given = false;
+        std::string error;
+        if (name == "--frames") {
+            given = haveFrames;
+            haveFrames = true;
+            if (!given && !parseFrameRange(value, options.frames, error)) {
+                return failed(error);
+            }
+        } else if (name == "--keys") {
+            given = haveKeys;
+            haveKeys = true;
+            keyScript = value;
+            if (!given && !parseKeyScript(value, options.keys, error)) {
+                return failed(error);
+            }
+        } else if (name == "--fps") {
+            given = haveFps;
+            haveFps = true;
+            if (!given && (!parseNumber(value, MAX_VIDEO_FPS, options.fps) || options.fps == 0)) {
+                return failed("--fps " + quoted(value) +
+                              ": frames per second are a whole number 1 to " +
+                              std::to_string(MAX_VIDEO_FPS));
+            }
+        } else {
+            std::string& target = name == "--out" ? options.outDirectory : options.videoFile;
+            given = !target.empty();
+            if (value.empty()) {
+                return failed(name + " needs a non-empty " +
+                              (name == "--out" ? "folder" : "file name"));
+            }
+            target = value;
+        }
+        if (given) {
+            return failed(name + " is given twice");
+        }
+    }
+
+    if (!haveFrames) {
+        return failed("--frames is missing: which frames to write, as in --frames 0-1200:4");
+    }
+    if (options.outDirectory.empty() && options.videoFile.empty()) {
+        return failed(
+            "nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, or both");
+    }
+    if (!options.videoFile.empty() && !endsWithMp4(options.videoFile)) {
+        return failed("--video " + quoted(options.videoFile) + ": the film is written as MP4; "
+                                                               "name it FILE.mp4");
+    }
+    if (haveFps && options.videoFile.empty()) {
+        return failed("--fps applies to the film only: add --video FILE.mp4");
+    }
+    if (!options.keys.empty() && options.keys.back().frame >= options.frames.last) {
+        return failed("--keys " + quoted(keyScript) + ": r@" +
+                      std::to_string(options.keys.back().frame) +
+                      " is not before the last frame written, " +
+                      std::to_string(options.frames.last) + ", so it could change nothing");
+    }
+    result.action = Action::Record;
+    return result;
+}
+
+Command recorderCommand(const RecordOptions& options, int frame, bool stop)
+{
+    if (stop || frame >= options.frames.last) {
+        return 'X';
+    }
+    const auto key = std::lower_bound(
+        options.keys.begin(), options.keys.end(), frame,
+        [](const KeyPress& press, int wanted) { return press.frame < wanted; });
+    return key != options.keys.end() && key->frame == frame ? key->command : Command{0};
+}
+
+std::string recordUsage()
+{
+    return std::string("Usage: ") + RECORDER_NAME +
+           " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...]\n"
+           "                          [--out FOLDER] [--video FILE.mp4 [--fps N]]\n"
+           "\n"
+           "Runs the wave medium headless, exactly as the interactive program would, from frame 0\n"
+           "to the last frame asked for, and writes the chosen frames as pictures or a film.\n"
+           "\n"
+           "  --frames FIRST-LAST[:STEP]  write frames FIRST, FIRST+STEP, ... up to LAST,\n"
+           "                              all within 0 to 99999\n"
+           "  --keys r@FRAME,...          press r during these frames: time reverses from\n"
+           "                              frame 529 on, earlier presses change nothing\n"
+           "  --out FOLDER                write FOLDER/frame_00000.png ... (created if missing)\n"
+           "  --video FILE.mp4            write an H.264 film through ffmpeg (found on PATH)\n"
+           "  --fps N                     frames per second of the film (default 30)\n"
+           "  --help, --version           print this text or the version and exit\n"
+           "\n"
+           "Files appear only when complete. Ctrl+C stops the run; the frames finished so far are\n"
+           "kept, the film closed with them. A progress line shows on stderr when it is a\n"
+           "terminal. Exit status: 0 done, 1 a failure while running, 2 a bad command line or an\n"
+           "output that cannot be written, 128+signal when interrupted.\n";
+}

@@ -1,0 +1,63 @@
+// The recorder's command line: the frames to write, the scripted keys and the outputs.
+#pragma once
+
+#include "commands.h"
+
+#include <string>
+#include <vector>
+
+constexpr const char* RECORDER_NAME = "wave-medium-record";
+constexpr const char* RECORDER_VERSION = "1.0";
+constexpr int RECORD_FRAME_LIMIT = 99999;  // the highest frame: five digits in the file names
+constexpr int DEFAULT_VIDEO_FPS = 30;
+constexpr int MAX_VIDEO_FPS = 240;
+
+// The frames written: first, first + step, ... while not past last. last is the last frame
+// actually written, so the run can end there.
+struct FrameRange {
+    int first = 0;
+    int last = 0;
+    int step = 1;
+    bool operator==(const FrameRange&) const = default;
+};
+
+// A command given during a frame, as if its key had been pressed then.
+struct KeyPress {
+    int frame = 0;
+    Command command = 0;
+    bool operator==(const KeyPress&) const = default;
+};
+
+struct RecordOptions {
+    FrameRange frames;
+    std::vector<KeyPress> keys;  // ordered by frame, at most one per frame, all before frames.last
+    std::string outDirectory;    // the PNG sequence goes here; empty for none
+    std::string videoFile;       // the H.264 film; empty for none
+    int fps = DEFAULT_VIDEO_FPS;
+};
+
+struct ParsedCommandLine {
+    enum class Action { Record, Help, Version, Fail };
+    Action action = Action::Fail;
+    RecordOptions options;  // complete and checked when action is Record
+    std::string error;      // one line, without the program's name, when action is Fail
+};
+
+// Reads the arguments after the program's name. Options take their value as the next argument
+// or after '='; each may be given once. Nothing on disk is looked at.
+ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments);
+
+// "A-B" or "A-B:STEP" with 0 <= A <= B <= RECORD_FRAME_LIMIT and STEP >= 1. On failure answers
+// false and says why in error.
+bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error);
+
+// "r@540,r@560,...": r (or R) at a frame; b is refused, as is a second key on one frame.
+// The keys come back ordered by frame.
+bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error);
+
+// The command of a frame of the run: 'X' on the last frame written or once the run must stop,
+// otherwise the scripted key of that frame, or none.
+Command recorderCommand(const RecordOptions& options, int frame, bool stop);
+
+// The --help text.
+std::string recordUsage();

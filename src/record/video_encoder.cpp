@@ -1,0 +1,204 @@
+// The film through ffmpeg.
+#include "video_encoder.h"
+
+#include "output_files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+bool runnable(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// Waits for the child, through interruptions; answers its wait status, or -1.
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return status;
+}
+
+std::string describeStatus(int status)
+{
+    if (status == -1) {
+        return "it could not be waited for";
+    }
+    if (WIFSIGNALED(status)) {
+        return std::string("it was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    return "it exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        return runnable(name) ? name : std::string();
+    }
+    std::string search;
+    if (const char* path = std::getenv("PATH")) {
+        search = path;
+    } else {
+        search.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, search.data(), search.size());
+        search.resize(std::strlen(search.c_str()));
+    }
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = search.find(':', begin);
+        const std::string folder = search.substr(begin, end - begin);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (runnable(candidate)) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            return {};
+        }
+        begin = end + 1;
+    }
+}
+
+std::vector<std::string> videoEncoderArguments(int width, int height, int fps,
+                                               const std::string& output)
+{
+    // "file:" keeps a name that starts with '-' or holds a ':' from being read as an option or
+    // a protocol.
+    return {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
+            "-f", "rawvideo", "-pixel_format", "rgb24",
+            "-video_size", std::to_string(width) + "x" + std::to_string(height),
+            "-framerate", std::to_string(fps), "-i", "pipe:0",
+            "-an", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
+            "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + output};
+}
+
+std::string reserveVideoFile(const std::string& finalPath, VideoEncoder& video)
+{
+    struct stat info {};
+    if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return "cannot write " + finalPath + ": it is a folder";
+    }
+    std::string error;
+    const int fd = createTemporaryBeside(finalPath, video.temporaryPath, error);
+    if (fd < 0) {
+        return error;
+    }
+    close(fd);
+    video.finalPath = finalPath;
+    return {};
+}
+
+std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, int fps,
+                              VideoEncoder& video)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    }
+    const std::vector<std::string> arguments =
+        videoEncoderArguments(width, height, fps, video.temporaryPath);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETSIGMASK);
+    const int error = posix_spawn(&video.pid, ffmpeg.c_str(), &actions, &attributes, argv.data(),
+                                  environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    if (error != 0) {
+        close(pipeEnds[1]);
+        video.pid = -1;
+        return "cannot start " + ffmpeg + ": " + std::strerror(error);
+    }
+    video.input = pipeEnds[1];
+    return {};
+}
+
+std::string writeVideoFrame(VideoEncoder& video, const std::vector<std::uint8_t>& rgb)
+{
+    std::size_t done = 0;
+    while (done < rgb.size()) {
+        const ssize_t n = write(video.input, rgb.data() + done, rgb.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (errno == EPIPE) {
+                return "cannot write " + video.finalPath + ": ffmpeg stopped reading the frames";
+            }
+            return "cannot write " + video.finalPath + ": " + std::strerror(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ++video.framesWritten;
+    return {};
+}
+
+std::string finishVideo(VideoEncoder& video)
+{
+    close(video.input);
+    video.input = -1;
+    const int status = waitFor(video.pid);
+    video.pid = -1;
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        unlink(video.temporaryPath.c_str());
+        return "cannot write " + video.finalPath + ": ffmpeg failed, " + describeStatus(status);
+    }
+    return commitTemporary(video.temporaryPath, video.finalPath);
+}
+
+void abandonVideo(VideoEncoder& video)
+{
+    if (video.input >= 0) {
+        close(video.input);
+        video.input = -1;
+    }
+    if (video.pid > 0) {
+        kill(video.pid, SIGTERM);
+        waitFor(video.pid);
+        video.pid = -1;
+    }
+    if (!video.temporaryPath.empty()) {
+        unlink(video.temporaryPath.c_str());
+    }
+}

@@ -1,0 +1,153 @@
+// The recorder's off-screen window against the real one, and its PNG files.
+#include "frame_pixels.h"
+#include "medium.h"
+#include "png_frames.h"
+#include "surface.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <png.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same bytes for the same drawing calls: size, depth, pitch and every field of the format
+// that blits, fills and colour mapping read. The window comes from the dummy video driver.
+TEST(FrameSurface, HasTheWindowsLayout)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Surface* window = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Surface* frame = createFrameSurface();
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    EXPECT_EQ(frame->w, window->w);
+    EXPECT_EQ(frame->h, window->h);
+    EXPECT_EQ(frame->pitch, window->pitch);
+    const SDL_PixelFormat& a = *frame->format;
+    const SDL_PixelFormat& b = *window->format;
+    EXPECT_EQ(a.BitsPerPixel, b.BitsPerPixel);
+    EXPECT_EQ(a.BytesPerPixel, b.BytesPerPixel);
+    EXPECT_EQ(a.Rmask, b.Rmask);
+    EXPECT_EQ(a.Gmask, b.Gmask);
+    EXPECT_EQ(a.Bmask, b.Bmask);
+    EXPECT_EQ(a.Amask, b.Amask);
+    EXPECT_EQ(a.Rshift, b.Rshift);
+    EXPECT_EQ(a.Gshift, b.Gshift);
+    EXPECT_EQ(a.Bshift, b.Bshift);
+    EXPECT_EQ(a.Rloss, b.Rloss);
+    EXPECT_EQ(a.Gloss, b.Gloss);
+    EXPECT_EQ(a.Bloss, b.Bloss);
+    EXPECT_EQ(a.colorkey, b.colorkey);
+    EXPECT_EQ(a.alpha, b.alpha);
+    EXPECT_EQ(SDL_MUSTLOCK(frame), SDL_MUSTLOCK(window));
+    SDL_FreeSurface(frame);
+    SDL_Quit();
+}
+
+class PngFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("png-frame-test-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // Every pixel a different colour from its position, so that a swap of channels, rows or
+    // columns shows.
+    static void pattern(int x, int y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
+    {
+        r = static_cast<std::uint8_t>(x);
+        g = static_cast<std::uint8_t>(y);
+        b = static_cast<std::uint8_t>(x / 256 * 64 + y / 256 * 16 + (x + 3 * y) % 16);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PngFrame, DecodesToThePictureDrawn)
+{
+    SDL_Surface* frame = createFrameSurface();
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    {
+        SurfaceLock lock(frame);
+        for (int y = 0; y < frame->h; ++y) {
+            for (int x = 0; x < frame->w; ++x) {
+                std::uint8_t r, g, b;
+                pattern(x, y, r, g, b);
+                putPixel(frame, x, y, SDL_MapRGB(frame->format, r, g, b));
+            }
+        }
+    }
+    std::vector<std::uint8_t> rgb;
+    surfaceToRgb(frame, rgb);
+    EXPECT_EQ(writePngFrame(folder.string(), 12, rgb, frame->w, frame->h), "");
+    SDL_FreeSurface(frame);
+    ASSERT_EQ(files(), std::vector<std::string>{"frame_00012.png"});
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder / "frame_00012.png").c_str()))
+        << image.message;
+    EXPECT_EQ(image.width, static_cast<png_uint_32>(MEDIUM_SIZE));
+    EXPECT_EQ(image.height, static_cast<png_uint_32>(MEDIUM_SIZE));
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> decoded(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr))
+        << image.message;
+    long wrong = 0;
+    for (int y = 0; y < MEDIUM_SIZE; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            std::uint8_t r, g, b;
+            pattern(x, y, r, g, b);
+            const std::uint8_t* p = &decoded[(static_cast<std::size_t>(y) * MEDIUM_SIZE + x) * 3];
+            wrong += p[0] != r || p[1] != g || p[2] != b;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A write that fails part-way (here at a file size limit) leaves neither the frame nor its
+// temporary file, and says which frame.
+TEST_F(PngFrame, FailedWriteLeavesNothing)
+{
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE * 3);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = writePngFrame(folder.string(), 3, noise, MEDIUM_SIZE, MEDIUM_SIZE);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(error.find("frame_00003.png"), std::string::npos) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+}  // namespace

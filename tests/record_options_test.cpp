@@ -1,0 +1,173 @@
+// The recorder's command line against tables of good and bad inputs, and the command it gives
+// each frame of a run.
+#include "record_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+using Action = ParsedCommandLine::Action;
+
+std::string joined(const Arguments& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments) {
+        text += "[" + argument + "] ";
+    }
+    return text;
+}
+
+TEST(RecordOptions, GoodCommandLines)
+{
+    struct Case {
+        Arguments arguments;
+        FrameRange frames;
+        std::vector<KeyPress> keys;
+        std::string out;
+        std::string video;
+        int fps;
+    } cases[] = {
+        {{"--frames", "0-1200:4", "--video", "run.mp4"}, {0, 1200, 4}, {}, "", "run.mp4", 30},
+        {{"--frames=10-20", "--out=d"}, {10, 20, 1}, {}, "d", "", 30},
+        // The last frame is the last one the step reaches.
+        {{"--frames", "0-10:4", "--out", "d"}, {0, 8, 4}, {}, "d", "", 30},
+        {{"--frames", "7-7", "--out", "d"}, {7, 7, 1}, {}, "d", "", 30},
+        {{"--frames", "5-9:100", "--out", "d"}, {5, 5, 100}, {}, "d", "", 30},
+        {{"--frames", "00-010", "--out", "d"}, {0, 10, 1}, {}, "d", "", 30},
+        {{"--frames", "0-99999", "--out", "d"}, {0, 99999, 1}, {}, "d", "", 30},
+        {{"--out", "d", "--frames", "0-600", "--keys", "r@560,r@540,R@529"},
+         {0, 600, 1}, {{529, 'R'}, {540, 'R'}, {560, 'R'}}, "d", "", 30},
+        {{"--frames", "0-6", "--keys=r@0,r@5", "--out", "d"}, {0, 6, 1}, {{0, 'R'}, {5, 'R'}},
+         "d", "", 30},
+        {{"--frames", "0-10", "--video", "A.MP4", "--fps", "240", "--out", "d"}, {0, 10, 1}, {},
+         "d", "A.MP4", 240},
+        {{"--frames", "0-10", "--video", "--odd.mp4", "--fps=1"}, {0, 10, 1}, {}, "", "--odd.mp4",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const ParsedCommandLine parsed = parseRecordCommandLine(c.arguments);
+        ASSERT_EQ(parsed.action, Action::Record) << parsed.error;
+        EXPECT_EQ(parsed.options.frames, c.frames);
+        EXPECT_EQ(parsed.options.keys, c.keys);
+        EXPECT_EQ(parsed.options.outDirectory, c.out);
+        EXPECT_EQ(parsed.options.videoFile, c.video);
+        EXPECT_EQ(parsed.options.fps, c.fps);
+    }
+}
+
+TEST(RecordOptions, BadCommandLines)
+{
+    const Arguments out = {"--out", "d"};
+    struct Case {
+        Arguments arguments;
+        const char* says;
+    } cases[] = {
+        {{}, "--frames is missing"},
+        {{"--out", "d"}, "--frames is missing"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "0-10"}, "nothing to write"},
+        {{"--frames", "12", "--out", "d"}, "expected FIRST-LAST"},
+        {{"--frames", "-5", "--out", "d"}, "whole numbers 0 to 99999"},
+        {{"--frames", "5-", "--out", "d"}, "whole numbers"},
+        {{"--frames", "+1-5", "--out", "d"}, "whole numbers"},
+        {{"--frames", "1--5", "--out", "d"}, "whole numbers"},
+        {{"--frames", " 0-5", "--out", "d"}, "whole numbers"},
+        {{"--frames", "0-5 ", "--out", "d"}, "whole numbers"},
+        {{"--frames", "a-5", "--out", "d"}, "whole numbers"},
+        {{"--frames", "0-100000", "--out", "d"}, "whole numbers"},
+        {{"--frames", "0-99999999999999999999", "--out", "d"}, "whole numbers"},
+        {{"--frames", "10-5", "--out", "d"}, "the first frame lies after the last"},
+        {{"--frames", "0-10:0", "--out", "d"}, "the step is a whole number 1 to"},
+        {{"--frames", "0-10:", "--out", "d"}, "the step"},
+        {{"--frames", "0-10:2:2", "--out", "d"}, "the step"},
+        {{"--frames", "0-10:-2", "--out", "d"}, "the step"},
+        {{"--frames", "0-10", "--frames", "0-20", "--out", "d"}, "--frames is given twice"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "b@3"}, "b saves a capture"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "x@3"}, "unknown key 'x'"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "escape@3"}, "unknown key 'escape'"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "@3"}, "unknown key ''"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r3"}, "expected KEY@FRAME"},
+        {{"--frames", "0-10", "--out", "d", "--keys", ""}, "expected KEY@FRAME"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@3,"}, "expected KEY@FRAME"},
+        {{"--frames", "0-10", "--out", "d", "--keys", ",r@3"}, "expected KEY@FRAME"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@"}, "the frame is a whole number"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@-1"}, "the frame is a whole number"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@ 3"}, "the frame is a whole number"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@3,R@3"}, "two keys on frame 3"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@10"}, "not before the last frame"},
+        {{"--frames", "0-10:4", "--out", "d", "--keys", "r@9"}, "not before the last frame"},
+        {{"--frames", "0-10", "--out", "d", "--keys", "r@1", "--keys", "r@2"}, "given twice"},
+        {{"--frames", "0-10", "--out", "d", "--out", "e"}, "--out is given twice"},
+        {{"--frames", "0-10", "--out="}, "--out needs a non-empty folder"},
+        {{"--frames", "0-10", "--video", ""}, "--video needs a non-empty file name"},
+        {{"--frames", "0-10", "--video", "film.avi"}, "name it FILE.mp4"},
+        {{"--frames", "0-10", "--video", ".mp4"}, "name it FILE.mp4"},
+        {{"--frames", "0-10", "--video", "a.mp4", "--video", "b.mp4"}, "--video is given twice"},
+        {{"--frames", "0-10", "--video", "a.mp4", "--fps", "0"}, "--fps '0'"},
+        {{"--frames", "0-10", "--video", "a.mp4", "--fps", "241"}, "--fps '241'"},
+        {{"--frames", "0-10", "--video", "a.mp4", "--fps", "29.97"}, "--fps '29.97'"},
+        {{"--frames", "0-10", "--out", "d", "--fps", "25"}, "--fps applies to the film only"},
+        {{"--frames", "0-10", "--out", "d", "--bogus"}, "unknown option '--bogus'"},
+        {{"--frames", "0-10", "--out", "d", "--frames-x=1"}, "unknown option '--frames-x'"},
+        {{"--frames", "0-10", "--out", "d", "extra"}, "unexpected argument 'extra'"},
+        {{"--frames", "0-10", "--out", "d", "-o"}, "unexpected argument '-o'"},
+        {{"--frames", "0-10", "--out", "d", "--"}, "unexpected argument '--'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const ParsedCommandLine parsed = parseRecordCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, Action::Fail);
+        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << parsed.error;
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(RecordOptions, HelpAndVersionComeFirst)
+{
+    struct Case {
+        Arguments arguments;
+        Action action;
+    } cases[] = {
+        {{"--help"}, Action::Help},
+        {{"-h"}, Action::Help},
+        {{"--frames", "0-10", "--help"}, Action::Help},
+        {{"--version"}, Action::Version},
+        // An error met before them still counts: arguments are read in order.
+        {{"--bogus", "--help"}, Action::Fail},
+        // A value is a value, even one that looks like an option.
+        {{"--out", "--help"}, Action::Fail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        EXPECT_EQ(parseRecordCommandLine(c.arguments).action, c.action);
+    }
+    EXPECT_NE(recordUsage().find("--frames FIRST-LAST[:STEP]"), std::string::npos);
+}
+
+// (frame, stop) -> the command given during that frame.
+TEST(RecorderCommand, KeysThenTheEnd)
+{
+    RecordOptions options;
+    options.frames = {520, 600, 8};
+    options.keys = {{2, 'R'}, {540, 'R'}, {541, 'R'}};
+    struct Case {
+        int frame;
+        bool stop;
+        Command want;
+    } cases[] = {
+        {0, false, 0},   {1, false, 0},     {2, false, 'R'},   {3, false, 0},
+        {540, false, 'R'}, {541, false, 'R'}, {542, false, 0}, {599, false, 0},
+        {600, false, 'X'}, {0, true, 'X'},   {540, true, 'X'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << (c.stop ? " stopping" : ""));
+        EXPECT_EQ(recorderCommand(options, c.frame, c.stop), c.want);
+    }
+}
+
+}  // namespace
