@@ -1,0 +1,256 @@
+// The fast row kernel, written once for every vector width. Each lane computes one cell in
+// exactly the literal order, so the result matches the reference bit for bit; only the way the
+// cells are fetched differs.
+//
+// A Lanes type supplies the vector of doubles and its operations:
+//   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add),
+//   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float and store;
+//   broadcast(d), add, subtract, multiply;
+//   addFused(a, b, one) and subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
+//     1.0, which round once exactly like the plain operations but run on the multiply pipes;
+//   opaqueOne(): 1.0 in every lane, hidden from the compiler so that it is not folded away;
+//   centreOf(low, high), rightOf(low, high): from the widened columns x-1 .. x+WIDTH-2 (low) and
+//     x+WIDTH-1 .. x+2*WIDTH-2 (high), the columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
+#pragma once
+
+#include "stencil.h"
+#include "stencil_cell.h"
+
+#include <cstddef>
+
+namespace stencil_rows {
+
+struct Offset {
+    int dz, dy, dx;
+};
+
+// The three groups, each in the order in which it is summed.
+constexpr Offset FACE_GROUP[6] = {{-1, 0, 0}, {0, -1, 0}, {0, +1, 0},
+                                  {0, 0, -1}, {0, 0, +1}, {+1, 0, 0}};
+constexpr Offset EDGE_GROUP[12] = {{-1, -1, 0}, {0, -1, -1}, {+1, -1, 0}, {-1, 0, -1},
+                                   {0, -1, +1}, {+1, 0, -1}, {-1, 0, +1}, {0, +1, -1},
+                                   {+1, 0, +1}, {-1, +1, 0}, {0, +1, +1}, {+1, +1, 0}};
+constexpr Offset CORNER_GROUP[8] = {{-1, -1, -1}, {-1, -1, +1}, {-1, +1, -1}, {-1, +1, +1},
+                                    {+1, -1, -1}, {+1, -1, +1}, {+1, +1, -1}, {+1, +1, +1}};
+
+// Which additions go to the multiply pipes (entry k: the addition of the group's entry k + 1),
+// about a third of them, spread over the three chains. The multiply pipes also carry the four
+// weight products, and the widenings load the add pipes.
+constexpr bool FACE_FUSED[5] = {false, false, true, false, false};
+constexpr bool EDGE_FUSED[11] = {false, false, true, false, false, true,
+                                 false, false, true, false, false};
+constexpr bool CORNER_FUSED[7] = {false, true, false, false, true, false, false};
+constexpr bool COMBINE_FUSED[4] = {false, true, false, false};  // + E, + K, + centre, - o
+
+// The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
+// planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
+// twelve rows they need.
+template <class Lanes, int OUT>
+struct Neighbourhood {
+    using Vector = typename Lanes::Vector;
+    static constexpr int ROWS = OUT + 2;
+    Vector left[3][ROWS];
+    Vector centre[3][ROWS];
+    Vector right[3][ROWS];
+
+    [[gnu::always_inline]] Vector at(int out, Offset offset) const
+    {
+        const int p = offset.dz + 1;
+        const int q = offset.dy + 1 + out;
+        return offset.dx < 0 ? left[p][q] : offset.dx > 0 ? right[p][q] : centre[p][q];
+    }
+};
+
+template <class Lanes>
+struct Weights {
+    using Vector = typename Lanes::Vector;
+    Vector face = Lanes::broadcast(FACE_WEIGHT);
+    Vector edge = Lanes::broadcast(EDGE_WEIGHT);
+    Vector corner = Lanes::broadcast(CORNER_WEIGHT);
+    Vector centre = Lanes::broadcast(CENTRE_WEIGHT);
+    Vector one = Lanes::opaqueOne();
+};
+
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector addOn(typename Lanes::Vector a, typename Lanes::Vector b,
+                                    typename Lanes::Vector one, bool fused)
+{
+    if constexpr (Lanes::FUSED) {
+        if (fused) {
+            return Lanes::addFused(a, b, one);
+        }
+    }
+    return Lanes::add(a, b);
+}
+
+// The new values of output row `out` at one block, older being that row's block of other.
+template <class Lanes, int OUT>
+[[gnu::always_inline]] inline typename Lanes::Vector blockValue(const Neighbourhood<Lanes, OUT>& h, int out,
+                                         typename Lanes::Vector older, const Weights<Lanes>& w)
+{
+    using Vector = typename Lanes::Vector;
+    Vector face = h.at(out, FACE_GROUP[0]);
+    #pragma GCC unroll 16
+    for (int k = 1; k < 6; ++k) {
+        face = addOn<Lanes>(face, h.at(out, FACE_GROUP[k]), w.one, FACE_FUSED[k - 1]);
+    }
+    Vector edge = h.at(out, EDGE_GROUP[0]);
+    #pragma GCC unroll 16
+    for (int k = 1; k < 12; ++k) {
+        edge = addOn<Lanes>(edge, h.at(out, EDGE_GROUP[k]), w.one, EDGE_FUSED[k - 1]);
+    }
+    Vector corner = h.at(out, CORNER_GROUP[0]);
+    #pragma GCC unroll 16
+    for (int k = 1; k < 8; ++k) {
+        corner = addOn<Lanes>(corner, h.at(out, CORNER_GROUP[k]), w.one, CORNER_FUSED[k - 1]);
+    }
+    Vector value = Lanes::multiply(face, w.face);
+    value = addOn<Lanes>(value, Lanes::multiply(edge, w.edge), w.one, COMBINE_FUSED[0]);
+    value = addOn<Lanes>(value, Lanes::multiply(corner, w.corner), w.one, COMBINE_FUSED[1]);
+    value = addOn<Lanes>(value, Lanes::multiply(w.centre, h.at(out, {0, 0, 0})), w.one,
+                         COMBINE_FUSED[2]);
+    if constexpr (Lanes::FUSED) {
+        if (COMBINE_FUSED[3]) {
+            return Lanes::subtractFused(value, older, w.one);
+        }
+    }
+    return Lanes::subtract(value, older);
+}
+
+// Fills the neighbourhood of the block at column x with three widenings per row.
+template <class Lanes, int OUT>
+[[gnu::always_inline]] inline void widenBlock(Neighbourhood<Lanes, OUT>& h, const float* const (&source)[3][OUT + 2],
+                       int x)
+{
+    #pragma GCC unroll 16
+    for (int p = 0; p < 3; ++p) {
+        #pragma GCC unroll 16
+        for (int q = 0; q < OUT + 2; ++q) {
+            h.left[p][q] = Lanes::widen(source[p][q] + x - 1);
+            h.centre[p][q] = Lanes::widen(source[p][q] + x);
+            h.right[p][q] = Lanes::widen(source[p][q] + x + 1);
+        }
+    }
+}
+
+template <class Lanes, int OUT>
+[[gnu::always_inline]] inline void blockValues(const Neighbourhood<Lanes, OUT>& h, float* const (&target)[OUT], int x,
+                        const Weights<Lanes>& w, typename Lanes::Vector (&values)[OUT])
+{
+    #pragma GCC unroll 16
+    for (int out = 0; out < OUT; ++out) {
+        values[out] = blockValue(h, out, Lanes::widen(target[out] + x), w);
+    }
+}
+
+// Steps columns 1 .. n-2 of OUT target rows; source[p][q] is row q (y-1 .. y+OUT) of plane p
+// (z-1 .. z+1) of current, target[out] row y+out of other, both at column 0. Needs n-2 >= WIDTH.
+//
+// Each row of floats is widened once per block: the block's widened columns x+WIDTH-1 onward
+// are kept for the next block, and the shifted neighbours come from lane shuffles. The last
+// block ends at column n-2 and may overlap the one before it; it is computed before any store to
+// these rows, so both write the same values, each made from the older level.
+template <class Lanes, int OUT>
+inline void stepBlockRows(const float* const (&source)[3][OUT + 2], float* const (&target)[OUT],
+                          int n)
+{
+    using Vector = typename Lanes::Vector;
+    constexpr int W = Lanes::WIDTH;
+    const Weights<Lanes> w;
+    Neighbourhood<Lanes, OUT> h;
+
+    const int last = n - 1 - W;
+    Vector lastValues[OUT];
+    widenBlock(h, source, last);
+    blockValues(h, target, last, w, lastValues);
+
+    Vector low[3][OUT + 2];
+    #pragma GCC unroll 16
+    for (int p = 0; p < 3; ++p) {
+        #pragma GCC unroll 16
+        for (int q = 0; q < OUT + 2; ++q) {
+            low[p][q] = Lanes::widen(source[p][q]);
+        }
+    }
+    int x = 1;
+    for (; x + 2 * W - 2 <= n - 1; x += W) {
+        #pragma GCC unroll 16
+        for (int p = 0; p < 3; ++p) {
+            #pragma GCC unroll 16
+            for (int q = 0; q < OUT + 2; ++q) {
+                const Vector high = Lanes::widen(source[p][q] + x + W - 1);
+                h.left[p][q] = low[p][q];
+                h.centre[p][q] = Lanes::centreOf(low[p][q], high);
+                h.right[p][q] = Lanes::rightOf(low[p][q], high);
+                low[p][q] = high;
+            }
+        }
+        Vector values[OUT];
+        blockValues(h, target, x, w, values);
+        #pragma GCC unroll 16
+        for (int out = 0; out < OUT; ++out) {
+            Lanes::narrowStore(target[out] + x, values[out]);
+        }
+    }
+    if (x < last) {
+        widenBlock(h, source, x);
+        Vector values[OUT];
+        blockValues(h, target, x, w, values);
+        #pragma GCC unroll 16
+        for (int out = 0; out < OUT; ++out) {
+            Lanes::narrowStore(target[out] + x, values[out]);
+        }
+    }
+    #pragma GCC unroll 16
+    for (int out = 0; out < OUT; ++out) {
+        Lanes::narrowStore(target[out] + last, lastValues[out]);
+    }
+}
+
+template <class Lanes, int OUT>
+inline void stepRowGroup(const float* current, float* other, int n, int z, int y)
+{
+    const std::ptrdiff_t row = n;
+    const std::ptrdiff_t plane = row * n;
+    const float* base = current + z * plane + y * row;
+    const float* source[3][OUT + 2];
+    #pragma GCC unroll 16
+    for (int p = 0; p < 3; ++p) {
+        #pragma GCC unroll 16
+        for (int q = 0; q < OUT + 2; ++q) {
+            source[p][q] = base + (p - 1) * plane + (q - 1) * row;
+        }
+    }
+    float* target[OUT];
+    #pragma GCC unroll 16
+    for (int out = 0; out < OUT; ++out) {
+        target[out] = other + z * plane + (y + out) * row;
+    }
+    stepBlockRows<Lanes, OUT>(source, target, n);
+}
+
+// Steps rows [yBegin, yEnd) of plane z, two at a time; rows shorter than one vector cell by cell.
+template <class Lanes>
+void stepRows(const float* current, float* other, int n, int z, int yBegin, int yEnd)
+{
+    if (n - 2 < Lanes::WIDTH) {
+        const std::ptrdiff_t row = n;
+        const std::ptrdiff_t plane = row * n;
+        for (int y = yBegin; y < yEnd; ++y) {
+            for (int x = 1; x < n - 1; ++x) {
+                const std::ptrdiff_t i = z * plane + y * row + x;
+                other[i] = updatedCell(current, other, i, row, plane);
+            }
+        }
+        return;
+    }
+    int y = yBegin;
+    for (; y + 1 < yEnd; y += 2) {
+        stepRowGroup<Lanes, 2>(current, other, n, z, y);
+    }
+    if (y < yEnd) {
+        stepRowGroup<Lanes, 1>(current, other, n, z, y);
+    }
+}
+
+}  // namespace stencil_rows
