@@ -12,10 +12,10 @@
 
 namespace {
 
-// Rows of one band: a thread streams the planes through it, and the three planes' worth of
-// source rows that a band needs (about 330 KB) stay in a core's L2 cache from one plane to the
-// next, so the current level comes from memory about once.
-constexpr int BAND_ROWS = 40;
+// The most rows of one band. A thread streams the planes through its band, and the source rows
+// that a band needs from three planes (under 500 KB) stay in a core's L2 cache from one plane to
+// the next, so the current level comes from memory about once.
+constexpr int MAX_BAND_ROWS = 64;
 
 using StepRows = void (*)(const float* current, float* other, int n, int z, int yBegin, int yEnd);
 
@@ -76,8 +76,9 @@ const char* stencilKernelName(StencilKernel kernel)
     }
 }
 
-// The rows are cut into bands of about BAND_ROWS, a multiple of the thread count so that each
-// thread gets the same share, and cut at even rows so that the kernel can pair them.
+// The rows are cut into bands of at most MAX_BAND_ROWS, as many as a multiple of the thread
+// count so that each thread gets the same share, and cut at even rows so that the kernel can
+// pair them.
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                   int zEnd)
 {
@@ -88,7 +89,7 @@ void stepCubeWith(StencilKernel kernel, const float* current, float* other, int 
     const StepRows stepRows = rowKernel(kernel);
     const int threads = omp_get_max_threads();
     const int pairs = (rows + 1) / 2;
-    const int wanted = std::max(threads, (rows + BAND_ROWS - 1) / BAND_ROWS);
+    const int wanted = std::max(threads, (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS);
     const int bands = std::min(pairs, (wanted + threads - 1) / threads * threads);
 #pragma omp parallel for schedule(static)
     for (int band = 0; band < bands; ++band) {

@@ -4,6 +4,7 @@
 #include "medium.h"
 #include "surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::int32_t cellLevel(float cell)
@@ -33,13 +34,48 @@ Rgb sliceColour(std::int32_t level)
     return {over, rising, blue};
 }
 
+namespace {
+
+// Every level from -SATURATED_LEVEL to SATURATED_LEVEL, mapped for one surface format; the
+// ramp is white beyond them, as at them.
+constexpr int SATURATED_LEVEL = 511;
+
+struct MappedRamp {
+    Uint32 colours[2 * SATURATED_LEVEL + 1];
+
+    explicit MappedRamp(const SDL_PixelFormat* format)
+    {
+        for (int level = -SATURATED_LEVEL; level <= SATURATED_LEVEL; ++level) {
+            const Rgb colour = sliceColour(level);
+            colours[level + SATURATED_LEVEL] =
+                SDL_MapRGB(format, colour.red, colour.green, colour.blue);
+        }
+    }
+
+    Uint32 operator[](std::int32_t level) const
+    {
+        return colours[std::clamp(level, -SATURATED_LEVEL, SATURATED_LEVEL) + SATURATED_LEVEL];
+    }
+};
+
+// Rows ahead whose cells are fetched early: the cells of a column lie a row of the medium
+// apart, so each one is a cache miss that the hardware does not see coming.
+constexpr int PREFETCH_ROWS = 64;
+
+}  // namespace
+
 void drawSliceView(SDL_Surface* screen)
 {
+    // Mapped once a frame, so the picture follows the surface's format as before.
+    const MappedRamp ramp(screen->format);
     SurfaceLock lock(screen);
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        const auto& plane = (*currentField)[x];
         for (int y = 0; y < MEDIUM_SIZE - 1; ++y) {
-            const Rgb colour = sliceColour(cellLevel((*currentField)[x][y][MEDIUM_CENTER]));
-            putPixel(screen, x, y, SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue));
+            if (y + PREFETCH_ROWS < MEDIUM_SIZE) {
+                __builtin_prefetch(&plane[y + PREFETCH_ROWS][MEDIUM_CENTER]);
+            }
+            putPixel(screen, x, y, ramp[cellLevel(plane[y][MEDIUM_CENTER])]);
         }
     }
 }
