@@ -21,6 +21,7 @@ struct Avx2Lanes {
         asm("" : "+x"(one));
         return one;
     }
+    static void keepWidened(Vector& v) { asm("" : "+x"(v)); }
     static Vector add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static Vector subtract(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
     static Vector multiply(Vector a, Vector b) { return _mm256_mul_pd(a, b); }

@@ -25,6 +25,7 @@ struct Avx512Lanes {
         asm("" : "+v"(one));
         return one;
     }
+    static void keepWidened(Vector& v) { asm("" : "+v"(v)); }
     static Vector add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
     static Vector subtract(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
     static Vector multiply(Vector a, Vector b) { return _mm512_mul_pd(a, b); }

@@ -29,6 +29,7 @@ struct PortableLanes {
     }
     static Vector broadcast(double v) { return Pair{v, v}; }
     static Vector opaqueOne() { return broadcast(1.0); }
+    static void keepWidened(Vector&) {}
     static Vector add(Vector a, Vector b) { return a + b; }
     static Vector subtract(Vector a, Vector b) { return a - b; }
     static Vector multiply(Vector a, Vector b) { return a * b; }

@@ -9,6 +9,8 @@
 //   addFused(a, b, one) and subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
 //     1.0, which round once exactly like the plain operations but run on the multiply pipes;
 //   opaqueOne(): 1.0 in every lane, hidden from the compiler so that it is not folded away;
+//   keepWidened(v): hides a widened vector from the compiler, so that it keeps or spills it
+//     instead of widening the same floats again;
 //   centreOf(low, high), rightOf(low, high): from the widened columns x-1 .. x+WIDTH-2 (low) and
 //     x+WIDTH-1 .. x+2*WIDTH-2 (high), the columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
 #pragma once
@@ -41,6 +43,11 @@ constexpr bool EDGE_FUSED[11] = {false, false, true, false, false, true,
                                  false, false, true, false, false};
 constexpr bool CORNER_FUSED[7] = {false, true, false, false, true, false, false};
 constexpr bool COMBINE_FUSED[4] = {false, true, false, false};  // + E, + K, + centre, - o
+
+// How far ahead, in cells, the rows that come from memory are fetched: the new source rows of
+// plane z+1 and the target rows. About 1.6 rows ahead, so the fetches run into the rows of the
+// next group; the hardware alone falls behind with this many streams per core.
+constexpr int PREFETCH_AHEAD = 1024;
 
 // The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
 // planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
@@ -174,11 +181,20 @@ inline void stepBlockRows(const float* const (&source)[3][OUT + 2], float* const
     }
     int x = 1;
     for (; x + 2 * W - 2 <= n - 1; x += W) {
+#pragma GCC unroll 16
+        for (int q = OUT; q < OUT + 2; ++q) {
+            __builtin_prefetch(source[2][q] + x + PREFETCH_AHEAD, 0);
+        }
+#pragma GCC unroll 16
+        for (int out = 0; out < OUT; ++out) {
+            __builtin_prefetch(target[out] + x + PREFETCH_AHEAD, 1);
+        }
         #pragma GCC unroll 16
         for (int p = 0; p < 3; ++p) {
             #pragma GCC unroll 16
             for (int q = 0; q < OUT + 2; ++q) {
-                const Vector high = Lanes::widen(source[p][q] + x + W - 1);
+                Vector high = Lanes::widen(source[p][q] + x + W - 1);
+                Lanes::keepWidened(high);
                 h.left[p][q] = low[p][q];
                 h.centre[p][q] = Lanes::centreOf(low[p][q], high);
                 h.right[p][q] = Lanes::rightOf(low[p][q], high);
