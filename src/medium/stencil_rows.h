@@ -3,16 +3,16 @@
 // cells are fetched differs.
 //
 // A Lanes type supplies the vector of doubles and its operations:
-//   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add),
-//   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float and store;
+//   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add);
+//   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float, store;
 //   broadcast(d), add, subtract, multiply;
-//   addFused(a, b, one) and subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
+//   addFused(a, b, one), subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
 //     1.0, which round once exactly like the plain operations but run on the multiply pipes;
 //   opaqueOne(): 1.0 in every lane, hidden from the compiler so that it is not folded away;
-//   keepWidened(v): hides a widened vector from the compiler, so that it keeps or spills it
-//     instead of widening the same floats again;
-//   centreOf(low, high), rightOf(low, high): from the widened columns x-1 .. x+WIDTH-2 (low) and
-//     x+WIDTH-1 .. x+2*WIDTH-2 (high), the columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
+//   keepWidened(v): hides a widened vector from the compiler, which then keeps or spills it
+//     instead of widening the same floats a second time;
+//   centreOf(low, high), rightOf(low, high): from the widened columns x-1 .. x+WIDTH-2 (low)
+//     and x+WIDTH-1 .. x+2*WIDTH-2 (high), the columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
 #pragma once
 
 #include "stencil.h"
@@ -21,6 +21,8 @@
 #include <cstddef>
 
 namespace stencil_rows {
+
+#define STENCIL_INLINE [[gnu::always_inline]] inline
 
 struct Offset {
     int dz, dy, dx;
@@ -45,22 +47,24 @@ constexpr bool CORNER_FUSED[7] = {false, true, false, false, true, false, false}
 constexpr bool COMBINE_FUSED[4] = {false, true, false, false};  // + E, + K, + centre, - o
 
 // How far ahead, in cells, the rows that come from memory are fetched: the new source rows of
-// plane z+1 and the target rows. About 1.6 rows ahead, so the fetches run into the rows of the
-// next group; the hardware alone falls behind with this many streams per core.
+// plane z+1 and the target rows. About 1.6 rows, so the fetches run on into the rows of the
+// next group; with this many streams per core the hardware alone falls behind.
 constexpr int PREFETCH_AHEAD = 1024;
+
+template <class Lanes>
+using VectorOf = typename Lanes::Vector;
 
 // The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
 // planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
 // twelve rows they need.
 template <class Lanes, int OUT>
 struct Neighbourhood {
-    using Vector = typename Lanes::Vector;
     static constexpr int ROWS = OUT + 2;
-    Vector left[3][ROWS];
-    Vector centre[3][ROWS];
-    Vector right[3][ROWS];
+    VectorOf<Lanes> left[3][ROWS];
+    VectorOf<Lanes> centre[3][ROWS];
+    VectorOf<Lanes> right[3][ROWS];
 
-    [[gnu::always_inline]] Vector at(int out, Offset offset) const
+    STENCIL_INLINE VectorOf<Lanes> at(int out, Offset offset) const
     {
         const int p = offset.dz + 1;
         const int q = offset.dy + 1 + out;
@@ -68,19 +72,26 @@ struct Neighbourhood {
     }
 };
 
-template <class Lanes>
-struct Weights {
-    using Vector = typename Lanes::Vector;
-    Vector face = Lanes::broadcast(FACE_WEIGHT);
-    Vector edge = Lanes::broadcast(EDGE_WEIGHT);
-    Vector corner = Lanes::broadcast(CORNER_WEIGHT);
-    Vector centre = Lanes::broadcast(CENTRE_WEIGHT);
-    Vector one = Lanes::opaqueOne();
+// Row q (y-1 .. y+OUT) of plane p (z-1 .. z+1) of current, and row y+out of other, each at
+// column 0.
+template <int OUT>
+struct RowGroup {
+    const float* source[3][OUT + 2];
+    float* target[OUT];
 };
 
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector addOn(typename Lanes::Vector a, typename Lanes::Vector b,
-                                    typename Lanes::Vector one, bool fused)
+struct Weights {
+    VectorOf<Lanes> face = Lanes::broadcast(FACE_WEIGHT);
+    VectorOf<Lanes> edge = Lanes::broadcast(EDGE_WEIGHT);
+    VectorOf<Lanes> corner = Lanes::broadcast(CORNER_WEIGHT);
+    VectorOf<Lanes> centre = Lanes::broadcast(CENTRE_WEIGHT);
+    VectorOf<Lanes> one = Lanes::opaqueOne();
+};
+
+template <class Lanes>
+STENCIL_INLINE VectorOf<Lanes> addOn(VectorOf<Lanes> a, VectorOf<Lanes> b, VectorOf<Lanes> one,
+                                     bool fused)
 {
     if constexpr (Lanes::FUSED) {
         if (fused) {
@@ -92,26 +103,25 @@ template <class Lanes>
 
 // The new values of output row `out` at one block, older being that row's block of other.
 template <class Lanes, int OUT>
-[[gnu::always_inline]] inline typename Lanes::Vector blockValue(const Neighbourhood<Lanes, OUT>& h, int out,
-                                         typename Lanes::Vector older, const Weights<Lanes>& w)
+STENCIL_INLINE VectorOf<Lanes> blockValue(const Neighbourhood<Lanes, OUT>& h, int out,
+                                          VectorOf<Lanes> older, const Weights<Lanes>& w)
 {
-    using Vector = typename Lanes::Vector;
-    Vector face = h.at(out, FACE_GROUP[0]);
-    #pragma GCC unroll 16
+    VectorOf<Lanes> face = h.at(out, FACE_GROUP[0]);
+#pragma GCC unroll 16
     for (int k = 1; k < 6; ++k) {
         face = addOn<Lanes>(face, h.at(out, FACE_GROUP[k]), w.one, FACE_FUSED[k - 1]);
     }
-    Vector edge = h.at(out, EDGE_GROUP[0]);
-    #pragma GCC unroll 16
+    VectorOf<Lanes> edge = h.at(out, EDGE_GROUP[0]);
+#pragma GCC unroll 16
     for (int k = 1; k < 12; ++k) {
         edge = addOn<Lanes>(edge, h.at(out, EDGE_GROUP[k]), w.one, EDGE_FUSED[k - 1]);
     }
-    Vector corner = h.at(out, CORNER_GROUP[0]);
-    #pragma GCC unroll 16
+    VectorOf<Lanes> corner = h.at(out, CORNER_GROUP[0]);
+#pragma GCC unroll 16
     for (int k = 1; k < 8; ++k) {
         corner = addOn<Lanes>(corner, h.at(out, CORNER_GROUP[k]), w.one, CORNER_FUSED[k - 1]);
     }
-    Vector value = Lanes::multiply(face, w.face);
+    VectorOf<Lanes> value = Lanes::multiply(face, w.face);
     value = addOn<Lanes>(value, Lanes::multiply(edge, w.edge), w.one, COMBINE_FUSED[0]);
     value = addOn<Lanes>(value, Lanes::multiply(corner, w.corner), w.one, COMBINE_FUSED[1]);
     value = addOn<Lanes>(value, Lanes::multiply(w.centre, h.at(out, {0, 0, 0})), w.one,
@@ -126,74 +136,81 @@ template <class Lanes, int OUT>
 
 // Fills the neighbourhood of the block at column x with three widenings per row.
 template <class Lanes, int OUT>
-[[gnu::always_inline]] inline void widenBlock(Neighbourhood<Lanes, OUT>& h, const float* const (&source)[3][OUT + 2],
-                       int x)
+STENCIL_INLINE void widenBlock(Neighbourhood<Lanes, OUT>& h, const RowGroup<OUT>& rows, int x)
 {
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int p = 0; p < 3; ++p) {
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int q = 0; q < OUT + 2; ++q) {
-            h.left[p][q] = Lanes::widen(source[p][q] + x - 1);
-            h.centre[p][q] = Lanes::widen(source[p][q] + x);
-            h.right[p][q] = Lanes::widen(source[p][q] + x + 1);
+            h.left[p][q] = Lanes::widen(rows.source[p][q] + x - 1);
+            h.centre[p][q] = Lanes::widen(rows.source[p][q] + x);
+            h.right[p][q] = Lanes::widen(rows.source[p][q] + x + 1);
         }
     }
 }
 
 template <class Lanes, int OUT>
-[[gnu::always_inline]] inline void blockValues(const Neighbourhood<Lanes, OUT>& h, float* const (&target)[OUT], int x,
-                        const Weights<Lanes>& w, typename Lanes::Vector (&values)[OUT])
+STENCIL_INLINE void blockValues(const Neighbourhood<Lanes, OUT>& h, const RowGroup<OUT>& rows,
+                                int x, const Weights<Lanes>& w, VectorOf<Lanes> (&values)[OUT])
 {
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int out = 0; out < OUT; ++out) {
-        values[out] = blockValue(h, out, Lanes::widen(target[out] + x), w);
+        values[out] = blockValue(h, out, Lanes::widen(rows.target[out] + x), w);
     }
 }
 
-// Steps columns 1 .. n-2 of OUT target rows; source[p][q] is row q (y-1 .. y+OUT) of plane p
-// (z-1 .. z+1) of current, target[out] row y+out of other, both at column 0. Needs n-2 >= WIDTH.
-//
-// Each row of floats is widened once per block: the block's widened columns x+WIDTH-1 onward
-// are kept for the next block, and the shifted neighbours come from lane shuffles. The last
-// block ends at column n-2 and may overlap the one before it; it is computed before any store to
-// these rows, so both write the same values, each made from the older level.
 template <class Lanes, int OUT>
-inline void stepBlockRows(const float* const (&source)[3][OUT + 2], float* const (&target)[OUT],
-                          int n)
+STENCIL_INLINE void storeBlock(const RowGroup<OUT>& rows, int x,
+                               const VectorOf<Lanes> (&values)[OUT])
 {
-    using Vector = typename Lanes::Vector;
+#pragma GCC unroll 16
+    for (int out = 0; out < OUT; ++out) {
+        Lanes::narrowStore(rows.target[out] + x, values[out]);
+    }
+}
+
+// Steps columns 1 .. n-2 of the OUT target rows. Needs n-2 >= WIDTH.
+//
+// Each row of floats is widened once per block: a block's widened columns x+WIDTH-1 onward are
+// kept for the next block, and the shifted neighbours come from lane shuffles. The last block
+// ends at column n-2 and may overlap the one before it; it is computed before any store to these
+// rows, so both write the same values, each made from the older level.
+template <class Lanes, int OUT>
+void stepRowGroup(const RowGroup<OUT>& rows, int n)
+{
+    using Vector = VectorOf<Lanes>;
     constexpr int W = Lanes::WIDTH;
     const Weights<Lanes> w;
     Neighbourhood<Lanes, OUT> h;
 
     const int last = n - 1 - W;
     Vector lastValues[OUT];
-    widenBlock(h, source, last);
-    blockValues(h, target, last, w, lastValues);
+    widenBlock(h, rows, last);
+    blockValues(h, rows, last, w, lastValues);
 
     Vector low[3][OUT + 2];
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int p = 0; p < 3; ++p) {
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int q = 0; q < OUT + 2; ++q) {
-            low[p][q] = Lanes::widen(source[p][q]);
+            low[p][q] = Lanes::widen(rows.source[p][q]);
         }
     }
     int x = 1;
     for (; x + 2 * W - 2 <= n - 1; x += W) {
 #pragma GCC unroll 16
         for (int q = OUT; q < OUT + 2; ++q) {
-            __builtin_prefetch(source[2][q] + x + PREFETCH_AHEAD, 0);
+            __builtin_prefetch(rows.source[2][q] + x + PREFETCH_AHEAD, 0);
         }
 #pragma GCC unroll 16
         for (int out = 0; out < OUT; ++out) {
-            __builtin_prefetch(target[out] + x + PREFETCH_AHEAD, 1);
+            __builtin_prefetch(rows.target[out] + x + PREFETCH_AHEAD, 1);
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int p = 0; p < 3; ++p) {
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int q = 0; q < OUT + 2; ++q) {
-                Vector high = Lanes::widen(source[p][q] + x + W - 1);
+                Vector high = Lanes::widen(rows.source[p][q] + x + W - 1);
                 Lanes::keepWidened(high);
                 h.left[p][q] = low[p][q];
                 h.centre[p][q] = Lanes::centreOf(low[p][q], high);
@@ -202,47 +219,33 @@ inline void stepBlockRows(const float* const (&source)[3][OUT + 2], float* const
             }
         }
         Vector values[OUT];
-        blockValues(h, target, x, w, values);
-        #pragma GCC unroll 16
-        for (int out = 0; out < OUT; ++out) {
-            Lanes::narrowStore(target[out] + x, values[out]);
-        }
+        blockValues(h, rows, x, w, values);
+        storeBlock<Lanes>(rows, x, values);
     }
     if (x < last) {
-        widenBlock(h, source, x);
+        widenBlock(h, rows, x);
         Vector values[OUT];
-        blockValues(h, target, x, w, values);
-        #pragma GCC unroll 16
-        for (int out = 0; out < OUT; ++out) {
-            Lanes::narrowStore(target[out] + x, values[out]);
-        }
+        blockValues(h, rows, x, w, values);
+        storeBlock<Lanes>(rows, x, values);
     }
-    #pragma GCC unroll 16
-    for (int out = 0; out < OUT; ++out) {
-        Lanes::narrowStore(target[out] + last, lastValues[out]);
-    }
+    storeBlock<Lanes>(rows, last, lastValues);
 }
 
-template <class Lanes, int OUT>
-inline void stepRowGroup(const float* current, float* other, int n, int z, int y)
+template <int OUT>
+RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
 {
     const std::ptrdiff_t row = n;
     const std::ptrdiff_t plane = row * n;
-    const float* base = current + z * plane + y * row;
-    const float* source[3][OUT + 2];
-    #pragma GCC unroll 16
+    RowGroup<OUT> rows;
     for (int p = 0; p < 3; ++p) {
-        #pragma GCC unroll 16
         for (int q = 0; q < OUT + 2; ++q) {
-            source[p][q] = base + (p - 1) * plane + (q - 1) * row;
+            rows.source[p][q] = current + (z + p - 1) * plane + (y + q - 1) * row;
         }
     }
-    float* target[OUT];
-    #pragma GCC unroll 16
     for (int out = 0; out < OUT; ++out) {
-        target[out] = other + z * plane + (y + out) * row;
+        rows.target[out] = other + z * plane + (y + out) * row;
     }
-    stepBlockRows<Lanes, OUT>(source, target, n);
+    return rows;
 }
 
 // Steps rows [yBegin, yEnd) of plane z, two at a time; rows shorter than one vector cell by cell.
@@ -262,11 +265,13 @@ void stepRows(const float* current, float* other, int n, int z, int yBegin, int 
     }
     int y = yBegin;
     for (; y + 1 < yEnd; y += 2) {
-        stepRowGroup<Lanes, 2>(current, other, n, z, y);
+        stepRowGroup<Lanes, 2>(rowGroup<2>(current, other, n, z, y), n);
     }
     if (y < yEnd) {
-        stepRowGroup<Lanes, 1>(current, other, n, z, y);
+        stepRowGroup<Lanes, 1>(rowGroup<1>(current, other, n, z, y), n);
     }
 }
+
+#undef STENCIL_INLINE
 
 }  // namespace stencil_rows
