@@ -58,24 +58,30 @@ struct MappedRamp {
     }
 };
 
-// Rows ahead whose cells are fetched early: the cells of a column lie a row of the medium
-// apart, so each one is a cache miss that the hardware does not see coming.
-constexpr int PREFETCH_ROWS = 64;
+constexpr int SLICE_ROWS = MEDIUM_SIZE - 1;  // row 623 of the window is not painted
+
+// The cells shown, gathered before they are drawn. Static: a frame allocates nothing.
+float shownCells[MEDIUM_SIZE][SLICE_ROWS];
 
 }  // namespace
 
 void drawSliceView(SDL_Surface* screen)
 {
+    // The cells shown lie a row of the medium apart, each in a cache line of its own, so
+    // fetching them is most of the work: the threads of the time step gather them, reading
+    // only the medium, and this thread alone maps them and writes the window.
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        for (int y = 0; y < SLICE_ROWS; ++y) {
+            shownCells[x][y] = (*currentField)[x][y][MEDIUM_CENTER];
+        }
+    }
     // Mapped once a frame, so the picture follows the surface's format as before.
     const MappedRamp ramp(screen->format);
     SurfaceLock lock(screen);
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
-        const auto& plane = (*currentField)[x];
-        for (int y = 0; y < MEDIUM_SIZE - 1; ++y) {
-            if (y + PREFETCH_ROWS < MEDIUM_SIZE) {
-                __builtin_prefetch(&plane[y + PREFETCH_ROWS][MEDIUM_CENTER]);
-            }
-            putPixel(screen, x, y, ramp[cellLevel(plane[y][MEDIUM_CENTER])]);
+        for (int y = 0; y < SLICE_ROWS; ++y) {
+            putPixel(screen, x, y, ramp[cellLevel(shownCells[x][y])]);
         }
     }
 }
