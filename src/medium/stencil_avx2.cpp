@@ -42,5 +42,5 @@ struct Avx2Lanes {
 
 void stepRowsAvx2(const float* current, float* other, int n, int z, int yBegin, int yEnd)
 {
-    stencil_rows::stepRows<Avx2Lanes>(current, other, n, z, yBegin, yEnd);
+    stepRows<Avx2Lanes>(current, other, n, z, yBegin, yEnd);
 }

@@ -51,5 +51,5 @@ struct Avx512Lanes {
 
 void stepRowsAvx512(const float* current, float* other, int n, int z, int yBegin, int yEnd)
 {
-    stencil_rows::stepRows<Avx512Lanes>(current, other, n, z, yBegin, yEnd);
+    stepRows<Avx512Lanes>(current, other, n, z, yBegin, yEnd);
 }

@@ -46,5 +46,5 @@ struct PortableLanes {
 
 void stepRowsPortable(const float* current, float* other, int n, int z, int yBegin, int yEnd)
 {
-    stencil_rows::stepRows<PortableLanes>(current, other, n, z, yBegin, yEnd);
+    stepRows<PortableLanes>(current, other, n, z, yBegin, yEnd);
 }

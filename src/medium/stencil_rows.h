@@ -20,7 +20,9 @@
 
 #include <cstddef>
 
-namespace stencil_rows {
+// Each kernel's file compiles all of this for its own instruction set, so it all has internal
+// linkage: the linker must never hand one kernel's copy, built with AVX-512, to another.
+namespace {
 
 #define STENCIL_INLINE [[gnu::always_inline]] inline
 
@@ -274,4 +276,4 @@ void stepRows(const float* current, float* other, int n, int z, int yBegin, int 
 
 #undef STENCIL_INLINE
 
-}  // namespace stencil_rows
+}  // namespace

@@ -60,28 +60,29 @@ struct MappedRamp {
 
 constexpr int SLICE_ROWS = MEDIUM_SIZE - 1;  // row 623 of the window is not painted
 
-// The cells shown, gathered before they are drawn. Static: a frame allocates nothing.
-float shownCells[MEDIUM_SIZE][SLICE_ROWS];
+// The mapped colour of every pixel of the view, by window row and column. Static: a frame
+// allocates nothing.
+Uint32 shownColours[SLICE_ROWS][MEDIUM_SIZE];
 
 }  // namespace
 
 void drawSliceView(SDL_Surface* screen)
 {
+    // Mapped once a frame, so the picture follows the surface's format as before.
+    const MappedRamp ramp(screen->format);
     // The cells shown lie a row of the medium apart, each in a cache line of its own, so
-    // fetching them is most of the work: the threads of the time step gather them, reading
-    // only the medium, and this thread alone maps them and writes the window.
+    // fetching them is most of the work: the threads of the time step fetch and colour them,
+    // reading only the medium and the ramp, and this thread alone writes the window.
 #pragma omp parallel for schedule(static)
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         for (int y = 0; y < SLICE_ROWS; ++y) {
-            shownCells[x][y] = (*currentField)[x][y][MEDIUM_CENTER];
+            shownColours[y][x] = ramp[cellLevel((*currentField)[x][y][MEDIUM_CENTER])];
         }
     }
-    // Mapped once a frame, so the picture follows the surface's format as before.
-    const MappedRamp ramp(screen->format);
     SurfaceLock lock(screen);
-    for (int x = 0; x < MEDIUM_SIZE; ++x) {
-        for (int y = 0; y < SLICE_ROWS; ++y) {
-            putPixel(screen, x, y, ramp[cellLevel(shownCells[x][y])]);
+    for (int y = 0; y < SLICE_ROWS; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            putPixel(screen, x, y, shownColours[y][x]);
         }
     }
 }
