@@ -133,9 +133,11 @@ int checkedPlane(std::int64_t iteration)
 
 // ---- The memory floor: one pass that reads one level and reads and rewrites the other ----
 
+// Handed out in pieces of 256 KB as threads come free, like the step's work, so that a slower
+// or busier core does not hold the pass back.
 void memoryFloorPass(const float* current, float* other)
 {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
     for (std::size_t i = 0; i < MEDIUM_CELLS; ++i) {
         other[i] = current[i] - other[i];
     }

@@ -12,10 +12,15 @@
 
 namespace {
 
-// The most rows of one band. A thread streams the planes through its band, and the source rows
-// that a band needs from three planes (under 500 KB) stay in a core's L2 cache from one plane to
-// the next, so the current level comes from memory about once.
+// The most rows of one band. A thread streams a run of planes through a band, and the source
+// rows that a band needs from three planes (under 500 KB) stay in a core's L2 cache from one
+// plane to the next, so the current level comes from memory about once.
 constexpr int MAX_BAND_ROWS = 64;
+
+// Runs of planes per band: the work is handed out in bands times runs pieces, as threads come
+// free, so a thread on a slower or busier core takes fewer. Each run starts by fetching two
+// planes more than it steps, 2 in 78 on the medium.
+constexpr int PLANE_RUNS = 8;
 
 using StepRows = void (*)(const float* current, float* other, int n, int z, int yBegin, int yEnd);
 
@@ -76,27 +81,30 @@ const char* stencilKernelName(StencilKernel kernel)
     }
 }
 
-// The rows are cut into bands of at most MAX_BAND_ROWS, as many as a multiple of the thread
-// count so that each thread gets the same share, and cut at even rows so that the kernel can
-// pair them.
+// The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
+// that the kernel can pair them; each band's planes into PLANE_RUNS runs.
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                   int zEnd)
 {
     const int rows = n - 2;
-    if (rows <= 0 || zBegin >= zEnd) {
+    const int planes = zEnd - zBegin;
+    if (rows <= 0 || planes <= 0) {
         return;
     }
     const StepRows stepRows = rowKernel(kernel);
-    const int threads = omp_get_max_threads();
     const int pairs = (rows + 1) / 2;
-    const int wanted = std::max(threads, (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS);
-    const int bands = std::min(pairs, (wanted + threads - 1) / threads * threads);
-#pragma omp parallel for schedule(static)
-    for (int band = 0; band < bands; ++band) {
+    const int bands = std::min(
+        pairs, std::max(omp_get_max_threads(), (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS));
+    const int runs = std::min(planes, PLANE_RUNS);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int piece = 0; piece < bands * runs; ++piece) {
+        const int band = piece % bands;
+        const int run = piece / bands;
         const int yBegin = 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * band / bands);
         const int yEnd = std::min(
             n - 1, 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * (band + 1) / bands));
-        for (int z = zBegin; z < zEnd; ++z) {
+        const int runEnd = zBegin + planes * (run + 1) / runs;
+        for (int z = zBegin + planes * run / runs; z < runEnd; ++z) {
             stepRows(current, other, n, z, yBegin, yEnd);
         }
     }

@@ -12,8 +12,8 @@ StencilKernel fastestStencilKernel();
 
 const char* stencilKernelName(StencilKernel kernel);
 
-// stepCube with the given kernel, which must be supported. Threads own bands of rows and
-// stream the planes [zBegin, zEnd) through them; their number is omp_get_max_threads().
+// stepCube with the given kernel, which must be supported. The threads, omp_get_max_threads()
+// of them, take bands of rows in runs of planes and stream the planes through the band.
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                   int zEnd);
 
