@@ -453,8 +453,7 @@ void benchFrame(benchmark::State& state, int threads)
     RunState run;
     for (auto _ : state) {
         drawFrame(d.screen, d.markSurface, d.labels, run);
-        SDL_Flip(d.screen);
-        advanceMedium(run);
+        advanceMedium(run, [&d] { SDL_Flip(d.screen); });
         handleCommand(pollCommand(), run.frameCounter, d.screen);
         advanceFrameCounter(run);
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -259,6 +260,38 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
                     ASSERT_TRUE(sameBits(fast, reference));
                 }
             }
+        }
+    }
+}
+
+// The frame loop presents the window alongside the step: the task runs once, on the calling
+// thread (the one that owns the window), also when there is nothing to step, and the step is
+// the same.
+TEST(StencilKernels, AlongsideTaskRunsOnceOnTheCallingThreadAndChangesNoCell)
+{
+    const int n = 40;
+    const Cube current = randomCube(n, 7);
+    const Cube start = randomCube(n, 8);
+    Cube reference = start;
+    stepCubeReference(current.data(), reference.data(), n);
+    for (int threads : {1, 2, omp_get_max_threads()}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const ThreadCount count(threads);
+        struct Case {
+            int zBegin, zEnd;
+        } cases[] = {{1, n - 1}, {5, 5}};
+        for (const Case& c : cases) {
+            int runs = 0;
+            std::thread::id ranOn;
+            Cube fast = start;
+            stepCubeWith(fastestStencilKernel(), current.data(), fast.data(), n, c.zBegin, c.zEnd,
+                         [&] {
+                             ++runs;
+                             ranOn = std::this_thread::get_id();
+                         });
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(ranOn, std::this_thread::get_id());
+            EXPECT_TRUE(sameBits(fast, c.zBegin < c.zEnd ? reference : start));
         }
     }
 }

@@ -19,7 +19,7 @@ void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
     drawMarksAndLabels(screen, markSurface, labels, state.frameCounter);
 }
 
-void advanceMedium(RunState& state)
+void advanceMedium(RunState& state, const std::function<void()>& alongside)
 {
     if (state.sourceActive) {
         injectSphericalSource(SOURCE_WAVELENGTH, state.frameCounter);
@@ -27,7 +27,7 @@ void advanceMedium(RunState& state)
             state.sourceActive = false;
         }
     }
-    stepMedium();
+    stepMediumAlongside(alongside);
 }
 
 void advanceFrameCounter(RunState& state)
@@ -45,8 +45,10 @@ void runFrameLoop(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet&
     RunState state;
     for (;;) {
         drawFrame(screen, markSurface, labels, state);
-        SDL_Flip(screen);
-        advanceMedium(state);
+        // The window is presented while the other threads step the medium: presenting reads
+        // only the window, which nothing draws into until the next frame, and the step only
+        // the medium. The source is applied before either.
+        advanceMedium(state, [screen] { SDL_Flip(screen); });
         const bool last = handleCommand(pollCommand(), state.frameCounter, screen);
         advanceFrameCounter(state);
         if (last) {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 constexpr int FRAME_COUNTER_LIMIT = 5000;  // the counter stops rising here
 constexpr int AUTO_REVERSE_FRAME = 576;    // reaching this count reverses time, once a run
 
@@ -18,8 +20,9 @@ struct RunState {
 void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const RunState& state);
 
-// Stages 5-6: the source while it is active (cleared after frame 480), then one time step.
-void advanceMedium(RunState& state);
+// Stages 5-6: the source while it is active (cleared after frame 480), then one time step,
+// during which this thread runs alongside.
+void advanceMedium(RunState& state, const std::function<void()>& alongside = {});
 
 // Stage 8: the counter rises until 5000; reaching 576 reverses time.
 void advanceFrameCounter(RunState& state);

@@ -2,6 +2,7 @@
 #include "medium.h"
 
 #include "stencil.h"
+#include "stencil_kernels.h"
 
 #include <cstddef>
 #include <utility>
@@ -55,8 +56,14 @@ void initMedium()
 
 void stepMedium()
 {
+    stepMediumAlongside({});
+}
+
+void stepMediumAlongside(const std::function<void()>& alongside)
+{
     swapFieldRoles();
-    stepCube(&(*currentField)[0][0][0], &(*otherField)[0][0][0], MEDIUM_SIZE, 1, MEDIUM_SIZE - 1);
+    stepCubeWith(fastestStencilKernel(), &(*currentField)[0][0][0], &(*otherField)[0][0][0],
+                 MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, alongside);
 }
 
 void swapFieldRoles()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 constexpr int MEDIUM_SIZE = 624;                           // cells per axis, pixels per window side
 constexpr int MEDIUM_CENTER = 312;                         // centre index on each axis
@@ -31,6 +32,10 @@ void initMedium();
 // (OMP_NUM_THREADS when set, else every hardware thread). Never writes the outer layer. The
 // threads touch only the medium and have finished when it returns.
 void stepMedium();
+
+// stepMedium, during which the calling thread first runs alongside while the other threads start
+// the step, then joins them. alongside must not touch the medium.
+void stepMediumAlongside(const std::function<void()>& alongside);
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();

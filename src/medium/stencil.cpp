@@ -84,11 +84,14 @@ const char* stencilKernelName(StencilKernel kernel)
 // The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
 // that the kernel can pair them; each band's planes into PLANE_RUNS runs.
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
-                  int zEnd)
+                  int zEnd, const std::function<void()>& alongside)
 {
     const int rows = n - 2;
     const int planes = zEnd - zBegin;
     if (rows <= 0 || planes <= 0) {
+        if (alongside) {
+            alongside();
+        }
         return;
     }
     const StepRows stepRows = rowKernel(kernel);
@@ -96,16 +99,25 @@ void stepCubeWith(StencilKernel kernel, const float* current, float* other, int 
     const int bands = std::min(
         pairs, std::max(omp_get_max_threads(), (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS));
     const int runs = std::min(planes, PLANE_RUNS);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int piece = 0; piece < bands * runs; ++piece) {
-        const int band = piece % bands;
-        const int run = piece / bands;
-        const int yBegin = 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * band / bands);
-        const int yEnd = std::min(
-            n - 1, 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * (band + 1) / bands));
-        const int runEnd = zBegin + planes * (run + 1) / runs;
-        for (int z = zBegin + planes * run / runs; z < runEnd; ++z) {
-            stepRows(current, other, n, z, yBegin, yEnd);
+#pragma omp parallel
+    {
+        // Thread 0 is the calling thread; the pieces it has no time for go to the others.
+        if (alongside && omp_get_thread_num() == 0) {
+            alongside();
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int piece = 0; piece < bands * runs; ++piece) {
+            const int band = piece % bands;
+            const int run = piece / bands;
+            const int yBegin =
+                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * band / bands);
+            const int yEnd = std::min(
+                n - 1,
+                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * (band + 1) / bands));
+            const int runEnd = zBegin + planes * (run + 1) / runs;
+            for (int z = zBegin + planes * run / runs; z < runEnd; ++z) {
+                stepRows(current, other, n, z, yBegin, yEnd);
+            }
         }
     }
 }
