@@ -164,20 +164,21 @@ void benchMemoryFloor(benchmark::State& state, int threads)
 
 // ---- The time step ----
 
+// Steps back to back, as the frame loop does: a pause between steps lets the processor cool and
+// the next step look faster than it is. One more step, of a different plane each time, is
+// checked after the timing.
 void benchStepMedium(benchmark::State& state, int threads)
 {
     prepareMedium();
     const Threads count(threads);
     for (auto _ : state) {
-        state.PauseTiming();
-        const int z = checkedPlane(state.iterations());
-        const std::vector<float> want = literalPlane(*otherField, *currentField, z);
-        state.ResumeTiming();
         stepMedium();
-        if (!planeMatches(*otherField, z, want)) {
-            state.SkipWithError("stepMedium differs from the literal update");
-            break;
-        }
+    }
+    const int z = checkedPlane(state.iterations());
+    const std::vector<float> want = literalPlane(*otherField, *currentField, z);
+    stepMedium();
+    if (!planeMatches(*otherField, z, want)) {
+        state.SkipWithError("stepMedium differs from the literal update");
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * INTERIOR_CELLS));
     state.SetLabel(stencilKernelName(fastestStencilKernel()));
