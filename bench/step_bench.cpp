@@ -67,21 +67,28 @@ bool sameBits(float a, float b)
 
 bool mediumReady = false;
 
-// Values from 2^-20 to 2^20 of both signs and exact zeros over a block around the centre, so
-// that a wrong kernel cannot pass on a uniform medium.
+// A block around the centre of cells of magnitude 2^60 of both signs, zeros, and values below
+// 1: whether the big cells cancel or swallow the small ones depends on the order of the sums,
+// so a kernel that adds in another order cannot pass on these cells, nor on what the steps
+// make of them.
 void prepareMedium()
 {
     if (mediumReady) {
         return;
     }
     initMedium();
-    for (int z = 200; z <= 424; ++z) {
-        for (int y = 200; y <= 424; ++y) {
-            for (int x = 200; x <= 424; ++x) {
-                const int k = (z * 31 + y * 17 + x * 7) % 41;
-                const float sign = (x + y + z) % 3 == 0 ? -1.0f : 1.0f;
-                (*currentField)[z][y][x] = k == 0 ? 0.0f : sign * std::ldexp(1.0f + k / 64.0f, k - 20);
-                (*otherField)[z][y][x] = -sign * std::ldexp(1.0f + k / 32.0f, 20 - k);
+    std::mt19937 random(624);
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float big = std::ldexp(1.0f, 60);
+    const float kinds[] = {big, -big, 0.0f};
+    for (Field* field : {currentField, otherField}) {
+        for (int z = 200; z <= 424; ++z) {
+            for (int y = 200; y <= 424; ++y) {
+                for (int x = 200; x <= 424; ++x) {
+                    const int k = kind(random);
+                    (*field)[z][y][x] = k < 3 ? kinds[k] : unit(random);
+                }
             }
         }
     }
@@ -124,12 +131,22 @@ bool planeMatches(const Field& field, int z, const std::vector<float>& want)
     return true;
 }
 
-// A different whole plane on each iteration, through the centre, near the ends and between.
-int checkedPlane(std::int64_t iteration)
+// Adds to plane z of the older level the value that the update would give it, so that the
+// next update of the plane nearly cancels: what is left is the last bits of the weighted sums,
+// which any other order of the sums changes.
+void cancelOlderPlane(const Field& current, Field& older, int z)
 {
-    constexpr int PLANES[] = {312, 1, 622, 2, 200, 311, 424, 621, 97};
-    return PLANES[iteration % std::size(PLANES)];
+    const std::vector<float> update = literalPlane(current, older, z);
+    std::size_t k = 0;
+    for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
+        for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
+            older[z][y][x] += update[k++];
+        }
+    }
 }
+
+// Whole planes through the block of prepareMedium.
+constexpr int CHECKED_PLANES[] = {312, 200, 424, 311, 257, 201, 423, 313, 390};
 
 // ---- The memory floor: one pass that reads one level and reads and rewrites the other ----
 
@@ -165,8 +182,8 @@ void benchMemoryFloor(benchmark::State& state, int threads)
 // ---- The time step ----
 
 // Steps back to back, as the frame loop does: a pause between steps lets the processor cool and
-// the next step look faster than it is. One more step, of a different plane each time, is
-// checked after the timing.
+// the next step look faster than it is. One more step is checked after the timing, on planes
+// whose older level is set to nearly cancel the update.
 void benchStepMedium(benchmark::State& state, int threads)
 {
     prepareMedium();
@@ -174,11 +191,17 @@ void benchStepMedium(benchmark::State& state, int threads)
     for (auto _ : state) {
         stepMedium();
     }
-    const int z = checkedPlane(state.iterations());
-    const std::vector<float> want = literalPlane(*otherField, *currentField, z);
+    std::vector<std::vector<float>> want;
+    for (int z : CHECKED_PLANES) {
+        cancelOlderPlane(*otherField, *currentField, z);  // the step swaps the roles first
+        want.push_back(literalPlane(*otherField, *currentField, z));
+    }
     stepMedium();
-    if (!planeMatches(*otherField, z, want)) {
-        state.SkipWithError("stepMedium differs from the literal update");
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        if (!planeMatches(*otherField, CHECKED_PLANES[k], want[k])) {
+            state.SkipWithError("stepMedium differs from the literal update");
+            break;
+        }
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * INTERIOR_CELLS));
     state.SetLabel(stencilKernelName(fastestStencilKernel()));
@@ -189,7 +212,7 @@ void benchLiteralUpdate(benchmark::State& state)
     prepareMedium();
     for (auto _ : state) {
         state.PauseTiming();
-        const int z = checkedPlane(state.iterations());
+        const int z = CHECKED_PLANES[state.iterations() % std::size(CHECKED_PLANES)];
         const std::vector<float> want = literalPlane(*currentField, *otherField, z);
         state.ResumeTiming();
         stepCubeReference(cellsOf(*currentField), cellsOf(*otherField), MEDIUM_SIZE);
@@ -201,8 +224,8 @@ void benchLiteralUpdate(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations() * INTERIOR_CELLS));
 }
 
-// stepCube on an n^3 cube of random cells; after timing, one more step from the saved start
-// is compared with the literal update.
+// stepCube on an n^3 cube of cells of 2^60 of both signs, zeros and values below 1; after
+// timing, one more step is compared with the literal update.
 void benchStepCube(benchmark::State& state, int n, int threads)
 {
     const Threads count(threads);
@@ -210,19 +233,30 @@ void benchStepCube(benchmark::State& state, int n, int threads)
     std::vector<float> current(cells);
     std::vector<float> other(cells);
     std::mt19937 random(n);
+    std::uniform_int_distribution<int> kind(0, 4);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    for (std::size_t i = 0; i < cells; ++i) {
-        current[i] = unit(random);
-        other[i] = unit(random);
+    const float big = std::ldexp(1.0f, 60);
+    const float kinds[] = {big, -big, 0.0f};
+    for (std::vector<float>* cube : {&current, &other}) {
+        for (float& cell : *cube) {
+            const int k = kind(random);
+            cell = k < 3 ? kinds[k] : unit(random);
+        }
     }
     const std::vector<float> start = other;
     for (auto _ : state) {
         stepCube(current.data(), other.data(), n, 1, n - 1);
         benchmark::ClobberMemory();
     }
-    std::vector<float> want = start;
+    // The older level is set to nearly cancel the update, as for the medium.
+    std::vector<float> cancelling = start;
+    stepCubeReference(current.data(), cancelling.data(), n);
+    for (std::size_t i = 0; i < cells; ++i) {
+        cancelling[i] += start[i];
+    }
+    std::vector<float> want = cancelling;
     stepCubeReference(current.data(), want.data(), n);
-    other = start;
+    other = cancelling;
     stepCube(current.data(), other.data(), n, 1, n - 1);
     if (std::memcmp(want.data(), other.data(), cells * sizeof(float)) != 0) {
         state.SkipWithError("stepCube differs from the literal update");

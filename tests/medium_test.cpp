@@ -121,18 +121,21 @@ TEST_F(Medium, BothArraysStartOnAHugePageBoundary)
 }
 
 // Whole planes of otherField as the literal update makes them from the present cells: every row
-// band of every thread and both ends of every row.
+// band of every thread and both ends of every row. First the planes of otherField are set to
+// nearly cancel the update, so that what the update leaves is the last bits of its sums, which
+// any other order of the sums changes.
 class LiteralPlanes {
 public:
     explicit LiteralPlanes(std::vector<int> planes) : planes_(std::move(planes))
     {
         const float* c = &(*currentField)[0][0][0];
-        const float* o = &(*otherField)[0][0][0];
+        float* o = &(*otherField)[0][0][0];
         for (int z : planes_) {
             for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
                 for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
                     const std::ptrdiff_t i = (static_cast<std::ptrdiff_t>(z) * MEDIUM_SIZE + y) *
                                                  MEDIUM_SIZE + x;
+                    o[i] += updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS);
                     values_.push_back(updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS));
                 }
             }
@@ -162,17 +165,21 @@ private:
     std::vector<float> values_;
 };
 
-// Values from 2^-20 to 2^20 of both signs, exact zeros and subnormals, a different pattern in
-// each field, over a block around the centre.
+// Over a block around the centre, a different pattern in each field: cells of 2^60 of both
+// signs, which cancel or swallow the others depending on the order of the sums, exact zeros,
+// subnormals, and values from 2^-20 to 2^20.
 void fillCentralBlock()
 {
+    const float big = std::ldexp(1.0f, 60);
     for (int z = 280; z <= 344; ++z) {
         for (int y = 280; y <= 344; ++y) {
             for (int x = 280; x <= 344; ++x) {
                 const int k = (z * 31 + y * 17 + x * 7) % 41;
                 const float sign = (x + y + z) % 3 == 0 ? -1.0f : 1.0f;
-                (*currentField)[z][y][x] = k == 0 ? 0.0f : sign * std::ldexp(1.0f + k / 64.0f, k - 20);
-                (*otherField)[z][y][x] = k == 40 ? 1e-40f : -sign * std::ldexp(1.0f + k / 32.0f, 20 - k);
+                const float cells[] = {big, -big, 0.0f, 1e-40f,
+                                       std::ldexp(1.0f + k / 64.0f, k - 20)};
+                (*currentField)[z][y][x] = sign * cells[k % 5];
+                (*otherField)[z][y][x] = -sign * cells[(k / 5) % 5];
             }
         }
     }
