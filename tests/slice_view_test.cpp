@@ -145,8 +145,9 @@ TEST(SliceView, EveryPixelIsItsCellsColourInTheSurfacesFormat)
     int k = 0;
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         for (int y = 0; y < MEDIUM_SIZE; ++y, ++k) {
+            const float ramp = -700.0f + (k % 2801) * 0.5f;  // -700 to 700 in halves
             (*currentField)[x][y][MEDIUM_CENTER] =
-                k % 97 == 0 ? specials[(k / 97) % std::size(specials)] : -700.0f + (k % 2801) * 0.5f;
+                k % 97 == 0 ? specials[(k / 97) % std::size(specials)] : ramp;
         }
     }
     const Uint32 layouts[][3] = {{0, 0, 0}, {0x0000FF, 0x00FF00, 0xFF0000}};

@@ -31,7 +31,10 @@ struct Avx2Lanes {
         return _mm256_fnmadd_pd(b, one, a);
     }
     // low holds columns x-1 .. x+2, high x+3 .. x+6.
-    static Vector rightOf(Vector low, Vector high) { return _mm256_permute2f128_pd(low, high, 0x21); }
+    static Vector rightOf(Vector low, Vector high)
+    {
+        return _mm256_permute2f128_pd(low, high, 0x21);
+    }
     static Vector centreOf(Vector low, Vector high)
     {
         return _mm256_shuffle_pd(low, rightOf(low, high), 0b0101);

@@ -16,8 +16,14 @@ struct Avx512Lanes {
     static constexpr int WIDTH = 8;
     static constexpr bool FUSED = true;
 
-    static Vector widen(const float* p) { return _mm512_maskz_cvtps_pd(ALL_LANES, _mm256_loadu_ps(p)); }
-    static void narrowStore(float* p, Vector v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(ALL_LANES, v)); }
+    static Vector widen(const float* p)
+    {
+        return _mm512_maskz_cvtps_pd(ALL_LANES, _mm256_loadu_ps(p));
+    }
+    static void narrowStore(float* p, Vector v)
+    {
+        _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(ALL_LANES, v));
+    }
     static Vector broadcast(double v) { return _mm512_set1_pd(v); }
     static Vector opaqueOne()
     {

@@ -9,8 +9,8 @@
 // entry on, then ((F*face + E*edge) + K*corner) + centre*c - o, all in double, one rounding at
 // the store. row and plane are the strides of the cube in cells. Static: the kernels' files
 // build it for their own instruction sets, and no copy may stand in for another.
-static inline float updatedCell(const float* c, const float* o, std::ptrdiff_t i, std::ptrdiff_t row,
-                         std::ptrdiff_t plane)
+static inline float updatedCell(const float* c, const float* o, std::ptrdiff_t i,
+                                std::ptrdiff_t row, std::ptrdiff_t plane)
 {
     auto at = [&](int dz, int dy, int dx) {
         return static_cast<double>(c[i + dz * plane + dy * row + dx]);
