@@ -3,7 +3,8 @@
 // start-up fill beside a plain first-touch fill; at one thread and at all threads. Every
 // benchmark checks what it timed. The ratios that matter are printed at the end.
 //
-// Run from build/, where the font lies: bench/step_bench --benchmark_repetitions=3
+// Run from build/, where the font lies:
+//   bench/step_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // Presenting uses SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
 #include "frame_loop.h"
 #include "marks_labels.h"
@@ -511,6 +512,11 @@ std::vector<int> threadCounts()
     return counts;
 }
 
+std::vector<int> oneAndAllThreads()
+{
+    return allThreads > 1 ? std::vector<int>{1, allThreads} : std::vector<int>{1};
+}
+
 std::string withThreads(const std::string& name, int threads)
 {
     return name + "/threads:" + std::to_string(threads);
@@ -530,7 +536,7 @@ void registerBenchmarks()
     }
     timed(RegisterBenchmark("LiteralUpdate", benchLiteralUpdate));
     for (int n : {64, 128, 256}) {
-        for (int threads : {1, allThreads}) {
+        for (int threads : oneAndAllThreads()) {
             timed(RegisterBenchmark(withThreads("StepCube/" + std::to_string(n), threads).c_str(),
                                     benchStepCube, n, threads));
         }
@@ -542,7 +548,7 @@ void registerBenchmarks()
     timed(RegisterBenchmark("DrawFrame", benchDrawFrame));
     timed(RegisterBenchmark("Present", benchPresent));
     timed(RegisterBenchmark(withThreads("Frame", allThreads).c_str(), benchFrame, allThreads));
-    for (int threads : {1, allThreads}) {
+    for (int threads : oneAndAllThreads()) {
         timed(RegisterBenchmark(withThreads("FirstTouchFill", threads).c_str(),
                                 benchFirstTouchFill, threads));
         timed(RegisterBenchmark(withThreads("InitMedium", threads).c_str(), benchInitMedium,
@@ -569,6 +575,8 @@ public:
             }
         }
     }
+
+    bool empty() const { return best_.empty(); }
 
     void printRatios() const
     {
@@ -659,9 +667,11 @@ int main(int argc, char** argv)
     registerBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    prepareMedium();
-    printHugePageShare();
-    reporter.printRatios();
+    if (!reporter.empty()) {
+        prepareMedium();
+        printHugePageShare();
+        reporter.printRatios();
+    }
     benchmark::Shutdown();
     return 0;
 }
