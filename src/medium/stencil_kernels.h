@@ -1,10 +1,10 @@
 // The time step's kernels, one per instruction set, and the choice among them at run time.
 #pragma once
 
+#include <functional>
+
 // portable runs on any processor; avx2 needs AVX2 and FMA; avx512 needs AVX-512 F and VL.
 enum class StencilKernel { portable, avx2, avx512 };
-
-#include <functional>
 
 // Compiled into this build and supported by this processor.
 bool stencilKernelSupported(StencilKernel kernel);
