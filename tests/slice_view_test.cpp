@@ -134,4 +134,45 @@ TEST_F(Surface24, SliceShowsCentreColumnOfCurrentField)
     initMedium();
 }
 
+// Every level from beyond -511 to beyond 511, and values with no level, on the default 24-bit
+// layout and on one with red and blue exchanged: each pixel is its cell's ramp colour mapped
+// for that surface.
+TEST(SliceView, EveryPixelIsItsCellsColourInTheSurfacesFormat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {std::nanf(""), inf, -inf, 3e9f, -3e9f, -0.0f};
+    initMedium();
+    int k = 0;
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        for (int y = 0; y < MEDIUM_SIZE; ++y, ++k) {
+            const float ramp = -700.0f + (k % 2801) * 0.5f;  // -700 to 700 in halves
+            (*currentField)[x][y][MEDIUM_CENTER] =
+                k % 97 == 0 ? specials[(k / 97) % std::size(specials)] : ramp;
+        }
+    }
+    const Uint32 layouts[][3] = {{0, 0, 0}, {0x0000FF, 0x00FF00, 0xFF0000}};
+    for (const auto& masks : layouts) {
+        SCOPED_TRACE(masks[0]);
+        SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24,
+                                                    masks[0], masks[1], masks[2], 0);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        drawSliceView(surface);
+        int wrong = 0;
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            for (int y = 0; y < MEDIUM_SIZE - 1; ++y) {
+                const Rgb colour = sliceColour(cellLevel((*currentField)[x][y][MEDIUM_CENTER]));
+                const Uint32 want =
+                    SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue);
+                const auto* p = static_cast<const std::uint8_t*>(surface->pixels) +
+                                y * surface->pitch + 3 * x;
+                const Uint32 got = p[0] | (p[1] << 8) | (p[2] << 16);
+                wrong += got != (want & 0xFFFFFF);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        SDL_FreeSurface(surface);
+    }
+    initMedium();
+}
+
 }  // namespace

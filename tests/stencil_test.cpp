@@ -1,13 +1,17 @@
 // The update rule on small cubes: the drift of a uniform interior, the fixed outer layer,
-// time reversal, and the kernel against the literal update.
+// time reversal, and every kernel against the literal update at several thread counts.
 #include "stencil.h"
+#include "stencil_kernels.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +156,143 @@ TEST(Stencil, PlaneRangesComposeToTheWholeStep)
     stepCube(current.data(), split.data(), n, 4, n - 1);
     for (std::size_t i = 0; i < whole.size(); ++i) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(split[i]), std::bit_cast<std::uint32_t>(whole[i]));
+    }
+}
+
+// Cells of magnitude 2^60 of both signs among small ones: partial sums cancel exactly or swallow
+// the small cells depending on which cells were added first, so any other summation order, or
+// any other grouping of the weighted sums, changes the result at once.
+Cube cancellingCube(int n, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float big = std::ldexp(1.0f, 60);
+    Cube cube(static_cast<std::size_t>(n) * n * n);
+    for (float& cell : cube) {
+        switch (kind(random)) {
+        case 0:
+            cell = big;
+            break;
+        case 1:
+            cell = -big;
+            break;
+        case 2:
+            cell = 0.0f;
+            break;
+        default:
+            cell = unit(random);
+            break;
+        }
+    }
+    return cube;
+}
+
+// Sets the number of OpenMP threads while it lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
+    {
+        omp_set_num_threads(threads);
+    }
+    ~ThreadCount() { omp_set_num_threads(saved_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int saved_;
+};
+
+std::vector<StencilKernel> supportedKernels()
+{
+    std::vector<StencilKernel> kernels;
+    for (StencilKernel kernel :
+         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+        if (stencilKernelSupported(kernel)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
+TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
+{
+    EXPECT_TRUE(stencilKernelSupported(StencilKernel::portable));
+    EXPECT_TRUE(stencilKernelSupported(fastestStencilKernel()));
+}
+
+// Widths around the vector lengths 2, 4 and 8 (rows shorter than a vector, exactly one, one and a
+// bit, the shifted blocks with one or two blocks after them) and odd and even row counts, so
+// that bands end in a single row; 90 gives several bands per thread. Thread counts of 1, 2, 3
+// and all leave uneven bands, and more threads than row pairs on the small cubes.
+TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
+{
+    const int all = omp_get_max_threads();
+    struct Data {
+        const char* name;
+        Cube current;
+        Cube other;
+    };
+    for (int n : {3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 17, 18, 19, 20, 21, 26, 27, 33, 40, 90}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        Data data[] = {
+            {"varied magnitudes", randomCube(n, 100 + n), randomCube(n, 200 + n)},
+            {"exact cancellation", cancellingCube(n, 300 + n), cancellingCube(n, 400 + n)},
+            {"older level cancelling the sum", randomCube(n, 500 + n), {}},
+        };
+        Data& nearlyCancelling = data[2];
+        nearlyCancelling.other = nearlyCancelling.current;
+        stepCubeReference(nearlyCancelling.current.data(), nearlyCancelling.other.data(), n);
+        for (std::size_t i = 0; i < nearlyCancelling.other.size(); ++i) {
+            nearlyCancelling.other[i] += nearlyCancelling.current[i];
+        }
+        for (const Data& d : data) {
+            SCOPED_TRACE(d.name);
+            Cube reference = d.other;
+            stepCubeReference(d.current.data(), reference.data(), n);
+            for (StencilKernel kernel : supportedKernels()) {
+                for (int threads : {1, 2, 3, all}) {
+                    SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
+                                 std::to_string(threads) + " threads");
+                    const ThreadCount count(threads);
+                    Cube fast = d.other;
+                    stepCubeWith(kernel, d.current.data(), fast.data(), n, 1, n - 1);
+                    ASSERT_TRUE(sameBits(fast, reference));
+                }
+            }
+        }
+    }
+}
+
+// The frame loop presents the window alongside the step: the task runs once, on the calling
+// thread (the one that owns the window), also when there is nothing to step, and the step is
+// the same.
+TEST(StencilKernels, AlongsideTaskRunsOnceOnTheCallingThreadAndChangesNoCell)
+{
+    const int n = 40;
+    const Cube current = randomCube(n, 7);
+    const Cube start = randomCube(n, 8);
+    Cube reference = start;
+    stepCubeReference(current.data(), reference.data(), n);
+    for (int threads : {1, 2, omp_get_max_threads()}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const ThreadCount count(threads);
+        struct Case {
+            int zBegin, zEnd;
+        } cases[] = {{1, n - 1}, {5, 5}};
+        for (const Case& c : cases) {
+            int runs = 0;
+            std::thread::id ranOn;
+            Cube fast = start;
+            stepCubeWith(fastestStencilKernel(), current.data(), fast.data(), n, c.zBegin, c.zEnd,
+                         [&] {
+                             ++runs;
+                             ranOn = std::this_thread::get_id();
+                         });
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(ranOn, std::this_thread::get_id());
+            EXPECT_TRUE(sameBits(fast, c.zBegin < c.zEnd ? reference : start));
+        }
     }
 }
 

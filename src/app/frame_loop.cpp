@@ -29,10 +29,10 @@ void applySource(RunState& state)
     }
 }
 
-void advanceMedium(RunState& state)
+void advanceMedium(RunState& state, const std::function<void()>& alongside)
 {
     applySource(state);
-    stepMedium();
+    stepMediumAlongside(alongside);
 }
 
 void advanceFrameCounter(RunState& state)
@@ -51,8 +51,12 @@ void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
     RunState state;
     for (;;) {
         drawFrame(screen, markSurface, labels, state);
-        present(screen, state);
-        advanceMedium(state);
+        // The window is presented while the other threads step the medium: presenting reads
+        // only the window, which nothing draws into until the next frame, and the step only
+        // the medium. The source is applied before either, so present sees the frame's state
+        // as it was drawn.
+        const RunState drawn = state;
+        advanceMedium(state, [&] { present(screen, drawn); });
         const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
         advanceFrameCounter(state);
         if (last) {

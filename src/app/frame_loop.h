@@ -24,8 +24,9 @@ void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
 // and nothing raises it again.
 void applySource(RunState& state);
 
-// Stages 5-6: applySource, then one time step.
-void advanceMedium(RunState& state);
+// Stages 5-6: applySource, then one time step, during which this thread runs alongside
+// (it must not touch the medium).
+void advanceMedium(RunState& state, const std::function<void()>& alongside = {});
 
 // Stage 8: the counter rises until 5000; reaching 576 reverses time.
 void advanceFrameCounter(RunState& state);

@@ -2,18 +2,46 @@
 #include "medium.h"
 
 #include "stencil.h"
+#include "stencil_kernels.h"
 
+#include <cstddef>
 #include <utility>
 
-Field firstField;
-Field secondField;
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Both arrays start on a huge-page boundary, so that the kernel can back them with 2 MiB pages:
+// a step then walks 1.9 GB without a TLB miss every 4 KiB.
+alignas(HUGE_PAGE_BYTES) Field firstField;
+alignas(HUGE_PAGE_BYTES) Field secondField;
 Field* currentField = &secondField;
 Field* otherField = &firstField;
+
+namespace {
+
+// Asks for transparent huge pages on this machine, where they are granted on request only. It
+// must come before the first touch: a page faulted in small stays small until the kernel's
+// background merging gets to it. Where the request is refused the medium works the same, slower.
+void adviseHugePages(Field& field)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(&field, sizeof(Field), MADV_HUGEPAGE);
+#else
+    (void)field;
+#endif
+}
+
+}  // namespace
 
 void initMedium()
 {
     currentField = &secondField;
     otherField = &firstField;
+    adviseHugePages(firstField);
+    adviseHugePages(secondField);
+    // Each thread touches its own planes of both arrays first: the page faults, which cost more
+    // than the stores, are taken on every core at once.
     // Cells with an index 623 but none 0 keep this value for the whole run: no step writes them.
 #pragma omp parallel for schedule(static)
     for (int z = 1; z < MEDIUM_SIZE; ++z) {
@@ -28,8 +56,14 @@ void initMedium()
 
 void stepMedium()
 {
+    stepMediumAlongside({});
+}
+
+void stepMediumAlongside(const std::function<void()>& alongside)
+{
     swapFieldRoles();
-    stepCube(&(*currentField)[0][0][0], &(*otherField)[0][0][0], MEDIUM_SIZE, 1, MEDIUM_SIZE - 1);
+    stepCubeWith(fastestStencilKernel(), &(*currentField)[0][0][0], &(*otherField)[0][0][0],
+                 MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, alongside);
 }
 
 void swapFieldRoles()

@@ -1,16 +1,20 @@
 // The process-wide wave medium: two 624^3 time levels, their roles, start values and time step.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 constexpr int MEDIUM_SIZE = 624;                           // cells per axis, pixels per window side
 constexpr int MEDIUM_CENTER = 312;                         // centre index on each axis
 constexpr int PLANE_CELLS = MEDIUM_SIZE * MEDIUM_SIZE;     // cells per plane
 constexpr float INITIAL_CELL_VALUE = 1e-5f;                // bit pattern 0x3727C5AC
+constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;   // alignment of both arrays
 
 // One time level, indexed [plane][row][column], column fastest in memory.
 using Field = float[MEDIUM_SIZE][MEDIUM_SIZE][MEDIUM_SIZE];
 
-// The two arrays, zero-initialised static storage. Tests read them to tell the roles apart;
-// the rest of the program works only through currentField and otherField.
+// The two arrays, zero-initialised static storage, each aligned to HUGE_PAGE_BYTES. Tests read
+// them to tell the roles apart; the rest of the program works only through the roles.
 extern Field firstField;
 extern Field secondField;
 
@@ -20,11 +24,18 @@ extern Field* currentField;
 extern Field* otherField;
 
 // Roles: current = second array, other = first; cells with all indices in 1..623 of both
-// arrays get INITIAL_CELL_VALUE, the faces with an index 0 keep their zero.
+// arrays get INITIAL_CELL_VALUE, the faces with an index 0 keep their zero. Asks for huge pages
+// first and writes on all threads.
 void initMedium();
 
-// Swaps the roles, then writes the next level into otherField. Never writes the outer layer.
+// Swaps the roles, then writes the next level into otherField on omp_get_max_threads() threads
+// (OMP_NUM_THREADS when set, else every hardware thread). Never writes the outer layer. The
+// threads touch only the medium and have finished when it returns.
 void stepMedium();
+
+// stepMedium, during which the calling thread first runs alongside while the other threads start
+// the step, then joins them. alongside must not touch the medium.
+void stepMediumAlongside(const std::function<void()>& alongside);
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();

@@ -1,60 +1,138 @@
-// The 27-point update rule: the literal reference and the kernel the medium runs.
+// The 27-point update rule: the literal reference, and the threaded step that the medium runs
+// with the widest kernel this processor supports.
 #include "stencil.h"
 
+#include "stencil_cell.h"
+#include "stencil_kernels.h"
+
+#include <omp.h>
+
+#include <algorithm>
 #include <cstddef>
 
 namespace {
 
-// One cell update in the stated order: each group summed from its first entry on,
-// then ((F*face + E*edge) + K*corner) + centre*c - o, all in double, one rounding at the store.
-inline float updatedCell(const float* c, const float* o, std::ptrdiff_t i, std::ptrdiff_t row,
-                         std::ptrdiff_t plane)
+// The most rows of one band. A thread streams a run of planes through a band, and the source
+// rows that a band needs from three planes (under 500 KB) stay in a core's L2 cache from one
+// plane to the next, so the current level comes from memory about once.
+constexpr int MAX_BAND_ROWS = 64;
+
+// Runs of planes per band: the work is handed out in bands times runs pieces, as threads come
+// free, so a thread on a slower or busier core takes fewer. Each run starts by fetching two
+// planes more than it steps, 2 in 78 on the medium.
+constexpr int PLANE_RUNS = 8;
+
+using StepRows = void (*)(const float* current, float* other, int n, int z, int yBegin, int yEnd);
+
+StepRows rowKernel(StencilKernel kernel)
 {
-    auto at = [&](int dz, int dy, int dx) {
-        return static_cast<double>(c[i + dz * plane + dy * row + dx]);
-    };
-    double face = at(-1, 0, 0);
-    face += at(0, -1, 0);
-    face += at(0, +1, 0);
-    face += at(0, 0, -1);
-    face += at(0, 0, +1);
-    face += at(+1, 0, 0);
-
-    double edge = at(-1, -1, 0);
-    edge += at(0, -1, -1);
-    edge += at(+1, -1, 0);
-    edge += at(-1, 0, -1);
-    edge += at(0, -1, +1);
-    edge += at(+1, 0, -1);
-    edge += at(-1, 0, +1);
-    edge += at(0, +1, -1);
-    edge += at(+1, 0, +1);
-    edge += at(-1, +1, 0);
-    edge += at(0, +1, +1);
-    edge += at(+1, +1, 0);
-
-    double corner = at(-1, -1, -1);
-    corner += at(-1, -1, +1);
-    corner += at(-1, +1, -1);
-    corner += at(-1, +1, +1);
-    corner += at(+1, -1, -1);
-    corner += at(+1, -1, +1);
-    corner += at(+1, +1, -1);
-    corner += at(+1, +1, +1);
-
-    double value = face * FACE_WEIGHT;
-    value += edge * EDGE_WEIGHT;
-    value += corner * CORNER_WEIGHT;
-    value += CENTRE_WEIGHT * at(0, 0, 0);
-    value -= static_cast<double>(o[i]);
-    return static_cast<float>(value);
+    switch (kernel) {
+#if defined(__x86_64__)
+    case StencilKernel::avx512:
+        return stepRowsAvx512;
+    case StencilKernel::avx2:
+        return stepRowsAvx2;
+#endif
+    default:
+        return stepRowsPortable;
+    }
 }
 
-void stepPlanes(const float* current, float* other, int n, int zBegin, int zEnd)
+}  // namespace
+
+bool stencilKernelSupported(StencilKernel kernel)
+{
+    switch (kernel) {
+    case StencilKernel::portable:
+        return true;
+#if defined(__x86_64__)
+    case StencilKernel::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case StencilKernel::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#endif
+    default:
+        return false;
+    }
+}
+
+StencilKernel fastestStencilKernel()
+{
+    static const StencilKernel fastest = [] {
+        for (StencilKernel kernel : {StencilKernel::avx512, StencilKernel::avx2}) {
+            if (stencilKernelSupported(kernel)) {
+                return kernel;
+            }
+        }
+        return StencilKernel::portable;
+    }();
+    return fastest;
+}
+
+const char* stencilKernelName(StencilKernel kernel)
+{
+    switch (kernel) {
+    case StencilKernel::avx512:
+        return "avx512";
+    case StencilKernel::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
+}
+
+// The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
+// that the kernel can pair them; each band's planes into PLANE_RUNS runs.
+void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
+                  int zEnd, const std::function<void()>& alongside)
+{
+    const int rows = n - 2;
+    const int planes = zEnd - zBegin;
+    if (rows <= 0 || planes <= 0) {
+        if (alongside) {
+            alongside();
+        }
+        return;
+    }
+    const StepRows stepRows = rowKernel(kernel);
+    const int pairs = (rows + 1) / 2;
+    const int bands = std::min(
+        pairs, std::max(omp_get_max_threads(), (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS));
+    const int runs = std::min(planes, PLANE_RUNS);
+#pragma omp parallel
+    {
+        // Thread 0 is the calling thread; the pieces it has no time for go to the others.
+        if (alongside && omp_get_thread_num() == 0) {
+            alongside();
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int piece = 0; piece < bands * runs; ++piece) {
+            const int band = piece % bands;
+            const int run = piece / bands;
+            const int yBegin =
+                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * band / bands);
+            const int yEnd = std::min(
+                n - 1,
+                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * (band + 1) / bands));
+            const int runEnd = zBegin + planes * (run + 1) / runs;
+            for (int z = zBegin + planes * run / runs; z < runEnd; ++z) {
+                stepRows(current, other, n, z, yBegin, yEnd);
+            }
+        }
+    }
+}
+
+void stepCube(const float* current, float* other, int n, int zBegin, int zEnd)
+{
+    stepCubeWith(fastestStencilKernel(), current, other, n, zBegin, zEnd);
+}
+
+// Built without auto-vectorisation: one cell at a time, as written.
+void stepCubeReference(const float* current, float* other, int n)
 {
     const std::ptrdiff_t row = n;
     const std::ptrdiff_t plane = row * n;
-    for (int z = zBegin; z < zEnd; ++z) {
+    for (int z = 1; z < n - 1; ++z) {
         for (int y = 1; y < n - 1; ++y) {
             for (int x = 1; x < n - 1; ++x) {
                 const std::ptrdiff_t i = z * plane + y * row + x;
@@ -62,19 +140,4 @@ void stepPlanes(const float* current, float* other, int n, int zBegin, int zEnd)
             }
         }
     }
-}
-
-}  // namespace
-
-void stepCube(const float* current, float* other, int n, int zBegin, int zEnd)
-{
-#pragma omp parallel for schedule(static)
-    for (int z = zBegin; z < zEnd; ++z) {
-        stepPlanes(current, other, n, z, z + 1);
-    }
-}
-
-void stepCubeReference(const float* current, float* other, int n)
-{
-    stepPlanes(current, other, n, 1, n - 1);
 }

@@ -4,6 +4,7 @@
 #include "medium.h"
 #include "surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::int32_t truncateTowardZero(double value)
@@ -37,13 +38,55 @@ Rgb sliceColour(std::int32_t level)
     return {over, rising, blue};
 }
 
+namespace {
+
+// Every level from -SATURATED_LEVEL to SATURATED_LEVEL, mapped for one surface format; the
+// ramp is white beyond them, as at them.
+constexpr int SATURATED_LEVEL = 511;
+
+struct MappedRamp {
+    Uint32 colours[2 * SATURATED_LEVEL + 1];
+
+    explicit MappedRamp(const SDL_PixelFormat* format)
+    {
+        for (int level = -SATURATED_LEVEL; level <= SATURATED_LEVEL; ++level) {
+            const Rgb colour = sliceColour(level);
+            colours[level + SATURATED_LEVEL] =
+                SDL_MapRGB(format, colour.red, colour.green, colour.blue);
+        }
+    }
+
+    Uint32 operator[](std::int32_t level) const
+    {
+        return colours[std::clamp(level, -SATURATED_LEVEL, SATURATED_LEVEL) + SATURATED_LEVEL];
+    }
+};
+
+constexpr int SLICE_ROWS = MEDIUM_SIZE - 1;  // row 623 of the window is not painted
+
+// The mapped colour of every pixel of the view, by window row and column. Static: a frame
+// allocates nothing.
+Uint32 shownColours[SLICE_ROWS][MEDIUM_SIZE];
+
+}  // namespace
+
 void drawSliceView(SDL_Surface* screen)
 {
-    SurfaceLock lock(screen);
+    // Mapped once a frame, so the picture follows the surface's format as before.
+    const MappedRamp ramp(screen->format);
+    // The cells shown lie a row of the medium apart, each in a cache line of its own, so
+    // fetching them is most of the work: the threads of the time step fetch and colour them,
+    // reading only the medium and the ramp, and this thread alone writes the window.
+#pragma omp parallel for schedule(static)
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
-        for (int y = 0; y < MEDIUM_SIZE - 1; ++y) {
-            const Rgb colour = sliceColour(cellLevel((*currentField)[x][y][MEDIUM_CENTER]));
-            putPixel(screen, x, y, SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue));
+        for (int y = 0; y < SLICE_ROWS; ++y) {
+            shownColours[y][x] = ramp[cellLevel((*currentField)[x][y][MEDIUM_CENTER])];
+        }
+    }
+    SurfaceLock lock(screen);
+    for (int y = 0; y < SLICE_ROWS; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            putPixel(screen, x, y, shownColours[y][x]);
         }
     }
 }

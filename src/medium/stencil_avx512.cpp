@@ -1,0 +1,61 @@
+// The row kernel for processors with AVX-512 F and VL: eight doubles a vector. Built with
+// -mavx512f -mavx512vl and called only where the processor has both.
+#include "stencil_kernels.h"
+#include "stencil_rows.h"
+
+#include <immintrin.h>
+
+namespace {
+
+// All lanes active. The masked forms of the intrinsics avoid a false uninitialised-value warning
+// in GCC 12's unmasked ones; with every lane active they compile to the same instructions.
+constexpr __mmask8 ALL_LANES = 0xFF;
+
+struct Avx512Lanes {
+    using Vector = __m512d;
+    static constexpr int WIDTH = 8;
+    static constexpr bool FUSED = true;
+
+    static Vector widen(const float* p)
+    {
+        return _mm512_maskz_cvtps_pd(ALL_LANES, _mm256_loadu_ps(p));
+    }
+    static void narrowStore(float* p, Vector v)
+    {
+        _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(ALL_LANES, v));
+    }
+    static Vector broadcast(double v) { return _mm512_set1_pd(v); }
+    static Vector opaqueOne()
+    {
+        Vector one = broadcast(1.0);
+        asm("" : "+v"(one));
+        return one;
+    }
+    static void keepWidened(Vector& v) { asm("" : "+v"(v)); }
+    static Vector add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
+    static Vector subtract(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
+    static Vector multiply(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
+    static Vector addFused(Vector a, Vector b, Vector one) { return _mm512_fmadd_pd(a, one, b); }
+    static Vector subtractFused(Vector a, Vector b, Vector one)
+    {
+        return _mm512_fnmadd_pd(b, one, a);
+    }
+    // low holds columns x-1 .. x+6, high x+7 .. x+14.
+    static Vector centreOf(Vector low, Vector high) { return shiftedIn<1>(low, high); }
+    static Vector rightOf(Vector low, Vector high) { return shiftedIn<2>(low, high); }
+
+    template <int LANES>
+    static Vector shiftedIn(Vector low, Vector high)
+    {
+        return _mm512_castsi512_pd(
+            _mm512_maskz_alignr_epi64(ALL_LANES, _mm512_castpd_si512(high),
+                                      _mm512_castpd_si512(low), LANES));
+    }
+};
+
+}  // namespace
+
+void stepRowsAvx512(const float* current, float* other, int n, int z, int yBegin, int yEnd)
+{
+    stepRows<Avx512Lanes>(current, other, n, z, yBegin, yEnd);
+}

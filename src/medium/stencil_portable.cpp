@@ -1,0 +1,50 @@
+// The row kernel for any processor: pairs of doubles in the compiler's generic vectors, which
+// become SSE2 on x86-64 and NEON on ARM.
+#include "stencil_kernels.h"
+#include "stencil_rows.h"
+
+#include <cstring>
+
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+using IndexPair = long long __attribute__((vector_size(16)));
+
+struct PortableLanes {
+    using Vector = Pair;
+    static constexpr int WIDTH = 2;
+    static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
+
+    static Vector widen(const float* p)
+    {
+        FloatPair floats;
+        std::memcpy(&floats, p, sizeof floats);
+        return __builtin_convertvector(floats, Pair);
+    }
+    static void narrowStore(float* p, Vector v)
+    {
+        const FloatPair floats = __builtin_convertvector(v, FloatPair);
+        std::memcpy(p, &floats, sizeof floats);
+    }
+    static Vector broadcast(double v) { return Pair{v, v}; }
+    static Vector opaqueOne() { return broadcast(1.0); }
+    static void keepWidened(Vector&) {}
+    static Vector add(Vector a, Vector b) { return a + b; }
+    static Vector subtract(Vector a, Vector b) { return a - b; }
+    static Vector multiply(Vector a, Vector b) { return a * b; }
+    static Vector addFused(Vector a, Vector b, Vector) { return a + b; }
+    static Vector subtractFused(Vector a, Vector b, Vector) { return a - b; }
+    static Vector centreOf(Vector low, Vector high)
+    {
+        return __builtin_shuffle(low, high, IndexPair{1, 2});
+    }
+    static Vector rightOf(Vector, Vector high) { return high; }
+};
+
+}  // namespace
+
+void stepRowsPortable(const float* current, float* other, int n, int z, int yBegin, int yEnd)
+{
+    stepRows<PortableLanes>(current, other, n, z, yBegin, yEnd);
+}
