@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -116,6 +117,79 @@ TEST_F(Source, OneCallWritesTheBallWithinTheBlock)
 
 // On frame 0 the temporal factor is 1 and the amplitude factor 9, so a written cell gains
 // 9 * profile in currentField and loses as much in otherField.
+// The cells of the block -24 ... 24 around the centre, copied out of a field.
+constexpr int BLOCK_SIDE = 2 * HALF_WIDTH + 1;
+using Block = std::vector<float>;
+
+std::size_t blockIndex(int i, int j, int k)
+{
+    return (static_cast<std::size_t>(i + HALF_WIDTH) * BLOCK_SIDE + (j + HALF_WIDTH)) * BLOCK_SIDE +
+           (k + HALF_WIDTH);
+}
+
+Block copyBlock(const Field& field)
+{
+    Block block(static_cast<std::size_t>(BLOCK_SIDE) * BLOCK_SIDE * BLOCK_SIDE);
+    for (int i = -HALF_WIDTH; i <= HALF_WIDTH; ++i) {
+        for (int j = -HALF_WIDTH; j <= HALF_WIDTH; ++j) {
+            for (int k = -HALF_WIDTH; k <= HALF_WIDTH; ++k) {
+                block[blockIndex(i, j, k)] =
+                    field[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
+            }
+        }
+    }
+    return block;
+}
+
+// The source as written, one cell at a time, every value computed where it is used.
+void injectLiterally(Block& current, Block& other, int frame)
+{
+    const int wavelength = SOURCE_WAVELENGTH;
+    const auto amplitude =
+        static_cast<float>(SOURCE_AMPLITUDE_NUMERATOR / (wavelength * wavelength * wavelength));
+    const int h = wavelength / 2;
+    const auto phase = static_cast<float>(static_cast<double>(TWO_PI) * frame / wavelength);
+    const double strength = std::cos(static_cast<double>(phase));
+    for (int i = -h; i < h; ++i) {
+        for (int j = -h; j < h; ++j) {
+            for (int k = -h; k < h; ++k) {
+                const auto r =
+                    static_cast<float>(std::sqrt(static_cast<double>(i * i + j * j + k * k)));
+                if (r > static_cast<float>(h)) {
+                    continue;
+                }
+                const double angle = static_cast<double>(r) * TWO_PI / wavelength;
+                const double impulse = strength * impulseProfile(angle) * amplitude;
+                float& older = current[blockIndex(i, j, k)];
+                float& newer = other[blockIndex(i, j, k)];
+                older = static_cast<float>(older + impulse);
+                newer = static_cast<float>(newer - impulse);
+            }
+        }
+    }
+}
+
+// Frame after frame of every phase, with the cells drifting ever further from their start
+// values, the source leaves exactly what the one-cell-at-a-time rule leaves.
+TEST_F(Source, MatchesTheCellByCellRuleBitForBit)
+{
+    Block current = copyBlock(*currentField);
+    Block other = copyBlock(*otherField);
+    for (int frame : {0, 1, 5, 12, 24, 31, 47, 480}) {
+        SCOPED_TRACE(frame);
+        injectSphericalSource(SOURCE_WAVELENGTH, frame);
+        injectLiterally(current, other, frame);
+        const Block gotCurrent = copyBlock(*currentField);
+        const Block gotOther = copyBlock(*otherField);
+        for (std::size_t cell = 0; cell < current.size(); ++cell) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(gotCurrent[cell]),
+                      std::bit_cast<std::uint32_t>(current[cell])) << cell;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(gotOther[cell]),
+                      std::bit_cast<std::uint32_t>(other[cell])) << cell;
+        }
+    }
+}
+
 TEST_F(Source, CellsAtTheEdgeOfTheBall)
 {
     injectSphericalSource(SOURCE_WAVELENGTH, 0);

@@ -17,9 +17,9 @@ bool insideWindow(std::int64_t row)
     return row >= 0 && row < MEDIUM_SIZE;
 }
 
-void putColour(SDL_Surface* screen, int x, int y, Rgb colour)
+Uint32 mapped(SDL_Surface* screen, Rgb colour)
 {
-    putPixel(screen, x, y, SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue));
+    return SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue);
 }
 
 }  // namespace
@@ -67,18 +67,22 @@ void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
 {
     const float phase = sourcePhase(SOURCE_WAVELENGTH, frameCounter);
     std::int32_t previousHeight = 0;
+    // Each colour is mapped for the window's format once a frame, not once a pixel.
+    const Uint32 zeroLine = mapped(screen, ZERO_LINE_COLOUR);
+    const Uint32 amplitude = mapped(screen, AMPLITUDE_COLOUR);
+    const Uint32 reference = mapped(screen, REFERENCE_COLOUR);
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
-        putColour(screen, x, MEDIUM_CENTER, ZERO_LINE_COLOUR);
+        putPixel(screen, x, MEDIUM_CENTER, zeroLine);
 
         const std::int32_t height =
             amplitudeHeight((*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER]);
         if (const std::optional<int> row = amplitudeRow(height)) {
-            putColour(screen, x, *row, AMPLITUDE_COLOUR);
+            putPixel(screen, x, *row, amplitude);
         }
         if (x > 0) {
             if (const std::optional<RowSpan> run = amplitudeRun(previousHeight, height)) {
                 for (int y = run->top; y <= run->bottom; ++y) {
-                    putColour(screen, x, y, AMPLITUDE_COLOUR);
+                    putPixel(screen, x, y, amplitude);
                 }
             }
         }
@@ -87,9 +91,9 @@ void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
         if (sourceActive) {
             if (const std::optional<int> h = referenceHeight(phase, x)) {
                 const int y = MEDIUM_CENTER - *h;
-                putColour(screen, x, y, REFERENCE_COLOUR);
-                putColour(screen, x, y + 1, REFERENCE_COLOUR);
-                putColour(screen, x, y - 1, REFERENCE_COLOUR);
+                putPixel(screen, x, y, reference);
+                putPixel(screen, x, y + 1, reference);
+                putPixel(screen, x, y - 1, reference);
             }
         }
     }
