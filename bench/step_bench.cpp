@@ -479,8 +479,8 @@ void benchPresent(benchmark::State& state)
     }
 }
 
-// The frame loop's stages in its order, frame after frame from frame 0; then one more picture
-// is checked.
+// The frame loop's stages as it runs them (the window drawn and presented while the medium
+// steps), frame after frame from frame 0; then one more picture is checked.
 void benchFrame(benchmark::State& state, int threads)
 {
     prepareMedium();
@@ -488,8 +488,12 @@ void benchFrame(benchmark::State& state, int threads)
     const Threads count(threads);
     RunState run;
     for (auto _ : state) {
-        drawFrame(d.screen, d.markSurface, d.labels, run);
-        advanceMedium(run, [&d] { SDL_Flip(d.screen); });
+        const AxisCells axis = gatherFrame(d.screen);
+        const RunState drawn = run;
+        advanceMedium(run, [&] {
+            paintFrame(d.screen, d.markSurface, d.labels, drawn, axis);
+            SDL_Flip(d.screen);
+        });
         handleCommand(pollCommand(), run.frameCounter, d.screen);
         advanceFrameCounter(run);
     }

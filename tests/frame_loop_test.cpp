@@ -138,4 +138,44 @@ TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
     initMedium();
 }
 
+// The loop draws the window while the medium steps, from cells fetched before the source: every
+// picture it presents equals the one drawn stage after stage (draw, then source, then step),
+// pixel for pixel, the source's frames included.
+TEST_F(FrameLoop, OverlappedFramesShowWhatTheStagesInOrderShow)
+{
+    constexpr int FRAMES = 6;
+    const LabelSet noLabels;
+    const std::size_t bytes = static_cast<std::size_t>(screen->pitch) * screen->h;
+    auto picture = [&] {
+        SurfaceLock lock(screen);
+        const auto* pixels = static_cast<const std::uint8_t*>(screen->pixels);
+        return std::vector<std::uint8_t>(pixels, pixels + bytes);
+    };
+
+    initMedium();
+    std::vector<std::vector<std::uint8_t>> inOrder;
+    RunState state;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        drawFrame(screen, mark, noLabels, state);
+        inOrder.push_back(picture());
+        applySource(state);
+        stepMedium();
+        advanceFrameCounter(state);
+    }
+
+    initMedium();
+    std::vector<std::vector<std::uint8_t>> overlapped;
+    runFrames(
+        screen, mark, noLabels,
+        [&](SDL_Surface*, const RunState&) { overlapped.push_back(picture()); },
+        [&](const RunState& now) { return now.frameCounter == FRAMES - 1 ? 'X' : Command{0}; });
+
+    ASSERT_EQ(overlapped.size(), inOrder.size());
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        EXPECT_TRUE(overlapped[frame] == inOrder[frame]) << "frame " << frame;
+    }
+    EXPECT_FALSE(inOrder.front() == inOrder.back()) << "the source shows within a few frames";
+    initMedium();
+}
+
 }  // namespace

@@ -7,16 +7,28 @@
 #include "source.h"
 #include "surface.h"
 
+AxisCells gatherFrame(SDL_Surface* screen)
+{
+    gatherSliceView(screen);
+    return centreAxis();
+}
+
+void paintFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+                const RunState& state, const AxisCells& axis)
+{
+    clearScreen(screen);
+    paintSliceView(screen);
+    {
+        SurfaceLock lock(screen);
+        drawProfileCurves(screen, axis, state.frameCounter, state.sourceActive);
+    }
+    drawMarksAndLabels(screen, markSurface, labels, state.frameCounter);
+}
+
 void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const RunState& state)
 {
-    clearScreen(screen);
-    drawSliceView(screen);
-    {
-        SurfaceLock lock(screen);
-        drawProfileCurves(screen, state.frameCounter, state.sourceActive);
-    }
-    drawMarksAndLabels(screen, markSurface, labels, state.frameCounter);
+    paintFrame(screen, markSurface, labels, state, gatherFrame(screen));
 }
 
 void applySource(RunState& state)
@@ -50,13 +62,16 @@ void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
 {
     RunState state;
     for (;;) {
-        drawFrame(screen, markSurface, labels, state);
-        // The window is presented while the other threads step the medium: presenting reads
-        // only the window, which nothing draws into until the next frame, and the step only
-        // the medium. The source is applied before either, so present sees the frame's state
-        // as it was drawn.
+        // What the frame shows is fetched from the medium first. The source then changes the
+        // medium, and while the other threads step it this thread draws the window from what
+        // was fetched and presents it: the picture is the one drawn before the source, as ever,
+        // and nothing draws into the window after it is presented.
+        const AxisCells axis = gatherFrame(screen);
         const RunState drawn = state;
-        advanceMedium(state, [&] { present(screen, drawn); });
+        advanceMedium(state, [&] {
+            paintFrame(screen, markSurface, labels, drawn, axis);
+            present(screen, drawn);
+        });
         const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
         advanceFrameCounter(state);
         if (last) {

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "marks_labels.h"
+#include "profile_curves.h"
 
 #include <SDL.h>
 
@@ -16,9 +17,19 @@ struct RunState {
     bool sourceActive = true;  // cleared once, after the source stage of frame 480
 };
 
-// Stages 1-3: clear, slice view and curves, marks and labels, all from currentField.
+// Stages 1-3: clear, slice view and curves, marks and labels, all from currentField. The same
+// as gatherFrame followed by paintFrame.
 void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const RunState& state);
+
+// The part of drawing that reads the medium: the slice view's cells (kept by the view) and the
+// centre axis for the curves, fetched on all threads. Touches no pixel.
+AxisCells gatherFrame(SDL_Surface* screen);
+
+// The part that writes the window, from what gatherFrame fetched; reads no cell, so it may run
+// while the medium changes.
+void paintFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+                const RunState& state, const AxisCells& axis);
 
 // Stage 5: the source while it is active; the flag falls after the application on frame 480
 // and nothing raises it again.

@@ -63,7 +63,22 @@ std::optional<int> referenceHeight(float phase, int x)
     return static_cast<int>(height);
 }
 
+AxisCells centreAxis()
+{
+    AxisCells axis;
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        axis[x] = (*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER];
+    }
+    return axis;
+}
+
 void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
+{
+    drawProfileCurves(screen, centreAxis(), frameCounter, sourceActive);
+}
+
+void drawProfileCurves(SDL_Surface* screen, const AxisCells& axis, int frameCounter,
+                       bool sourceActive)
 {
     const float phase = sourcePhase(SOURCE_WAVELENGTH, frameCounter);
     std::int32_t previousHeight = 0;
@@ -74,8 +89,7 @@ void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         putPixel(screen, x, MEDIUM_CENTER, zeroLine);
 
-        const std::int32_t height =
-            amplitudeHeight((*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER]);
+        const std::int32_t height = amplitudeHeight(axis[x]);
         if (const std::optional<int> row = amplitudeRow(height)) {
             putPixel(screen, x, *row, amplitude);
         }

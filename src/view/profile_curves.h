@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "medium.h"
 #include "slice_view.h"
 
 constexpr double AMPLITUDE_SCALE = 0.037;     // pixels per unit of cell value
@@ -36,7 +38,15 @@ std::optional<RowSpan> amplitudeRun(std::int32_t previousHeight, std::int32_t he
 // in the columns 24 or more away from the centre.
 std::optional<int> referenceHeight(float phase, int x);
 
+// The cells the amplitude curve plots: currentField[x][312][312] for x = 0 ... 623.
+using AxisCells = std::array<float, MEDIUM_SIZE>;
+AxisCells centreAxis();
+
 // For every column, over the slice view: the zero line, the amplitude point and run from
-// currentField[x][312][312], then the reference curve while the source is active. Reads the
-// medium, writes only the surface; the caller holds its lock.
+// axis[x], then the reference curve while the source is active. Writes only the surface; the
+// caller holds its lock.
+void drawProfileCurves(SDL_Surface* screen, const AxisCells& axis, int frameCounter,
+                       bool sourceActive);
+
+// The same, from the centre axis of currentField as it is now.
 void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive);

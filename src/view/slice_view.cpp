@@ -70,23 +70,33 @@ Uint32 shownColours[SLICE_ROWS][MEDIUM_SIZE];
 
 }  // namespace
 
-void drawSliceView(SDL_Surface* screen)
+void gatherSliceView(SDL_Surface* screen)
 {
     // Mapped once a frame, so the picture follows the surface's format as before.
     const MappedRamp ramp(screen->format);
     // The cells shown lie a row of the medium apart, each in a cache line of its own, so
     // fetching them is most of the work: the threads of the time step fetch and colour them,
-    // reading only the medium and the ramp, and this thread alone writes the window.
+    // reading only the medium and the ramp.
 #pragma omp parallel for schedule(static)
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         for (int y = 0; y < SLICE_ROWS; ++y) {
             shownColours[y][x] = ramp[cellLevel((*currentField)[x][y][MEDIUM_CENTER])];
         }
     }
+}
+
+void paintSliceView(SDL_Surface* screen)
+{
     SurfaceLock lock(screen);
     for (int y = 0; y < SLICE_ROWS; ++y) {
         for (int x = 0; x < MEDIUM_SIZE; ++x) {
             putPixel(screen, x, y, shownColours[y][x]);
         }
     }
+}
+
+void drawSliceView(SDL_Surface* screen)
+{
+    gatherSliceView(screen);
+    paintSliceView(screen);
 }

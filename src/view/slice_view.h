@@ -24,5 +24,13 @@ std::int32_t cellLevel(float cell);
 Rgb sliceColour(std::int32_t level);
 
 // Paints window column x, row y (y < 623) with currentField[x][y][MEDIUM_CENTER].
-// Reads the medium, never writes it. Row 623 stays as it was.
+// Reads the medium, never writes it. Row 623 stays as it was. The same as gatherSliceView
+// followed by paintSliceView.
 void drawSliceView(SDL_Surface* screen);
+
+// Fetches the cells the view shows from currentField and colours them for the surface's
+// format, on all threads, into the view's own buffer. Touches no pixel.
+void gatherSliceView(SDL_Surface* screen);
+
+// Writes the colours gathered last into the surface, on this thread alone; reads no cell.
+void paintSliceView(SDL_Surface* screen);
