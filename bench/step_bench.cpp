@@ -479,23 +479,18 @@ void benchPresent(benchmark::State& state)
     }
 }
 
-// The frame loop's stages as it runs them (the window drawn and presented while the medium
-// steps), frame after frame from frame 0; then one more picture is checked.
+// The frame loop's own frame (the window drawn and presented while the medium steps), frame
+// after frame from frame 0; then one more picture is checked.
 void benchFrame(benchmark::State& state, int threads)
 {
     prepareMedium();
     const Display& d = display();
     const Threads count(threads);
     RunState run;
+    const PresentFrame flip = [](SDL_Surface* window, const RunState&) { SDL_Flip(window); };
+    const NextCommand poll = [](const RunState&) { return pollCommand(); };
     for (auto _ : state) {
-        const AxisCells axis = gatherFrame(d.screen);
-        const RunState drawn = run;
-        advanceMedium(run, [&] {
-            paintFrame(d.screen, d.markSurface, d.labels, drawn, axis);
-            SDL_Flip(d.screen);
-        });
-        handleCommand(pollCommand(), run.frameCounter, d.screen);
-        advanceFrameCounter(run);
+        runFrame(d.screen, d.markSurface, d.labels, run, flip, poll);
     }
     drawFrame(d.screen, d.markSurface, d.labels, run);
     if (!frameShowsMedium(d.screen)) {

@@ -57,26 +57,29 @@ void advanceFrameCounter(RunState& state)
     }
 }
 
+bool runFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+              RunState& state, const PresentFrame& present, const NextCommand& nextCommand)
+{
+    // What the frame shows is fetched from the medium first. The source then changes the
+    // medium, and while the other threads step it this thread draws the window from what was
+    // fetched and presents it: the picture is the one drawn before the source, as ever, and
+    // nothing draws into the window after it is presented.
+    const AxisCells axis = gatherFrame(screen);
+    const RunState drawn = state;
+    advanceMedium(state, [&] {
+        paintFrame(screen, markSurface, labels, drawn, axis);
+        present(screen, drawn);
+    });
+    const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
+    advanceFrameCounter(state);
+    return last;
+}
+
 void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const PresentFrame& present, const NextCommand& nextCommand)
 {
     RunState state;
-    for (;;) {
-        // What the frame shows is fetched from the medium first. The source then changes the
-        // medium, and while the other threads step it this thread draws the window from what
-        // was fetched and presents it: the picture is the one drawn before the source, as ever,
-        // and nothing draws into the window after it is presented.
-        const AxisCells axis = gatherFrame(screen);
-        const RunState drawn = state;
-        advanceMedium(state, [&] {
-            paintFrame(screen, markSurface, labels, drawn, axis);
-            present(screen, drawn);
-        });
-        const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
-        advanceFrameCounter(state);
-        if (last) {
-            return;
-        }
+    while (!runFrame(screen, markSurface, labels, state, present, nextCommand)) {
     }
 }
 

@@ -47,7 +47,12 @@ void advanceFrameCounter(RunState& state);
 using PresentFrame = std::function<void(SDL_Surface* screen, const RunState& state)>;
 using NextCommand = std::function<Command(const RunState& state)>;
 
-// The one sequence of stages of a frame, run from frame 0 until a frame's command is 'X'.
+// The one sequence of stages of a frame: draws, presents, drives and steps the medium, takes the
+// command and moves the counter on. Answers true when the command was 'X'.
+bool runFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+              RunState& state, const PresentFrame& present, const NextCommand& nextCommand);
+
+// runFrame from frame 0 until a frame's command is 'X'.
 void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const PresentFrame& present, const NextCommand& nextCommand);
 
