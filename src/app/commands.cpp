@@ -2,13 +2,12 @@
 #include "commands.h"
 
 #include "medium.h"
+#include "output_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -106,23 +105,19 @@ bool saveScreenCapture(SDL_Surface* screen)
         return reportSaveFailure(SDL_GetError());
     }
     // A complete file under a private name first, then one rename over the old capture.
-    std::string temporary = std::string(CAPTURE_FILE_NAME) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = createTemporaryBeside(CAPTURE_FILE_NAME, temporary);
     if (fd < 0) {
         return reportSaveFailure(std::strerror(errno));
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    const bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, image) && fsync(fd) == 0;
+    const bool written = writeAll(fd, image);
     const int writeError = errno;
-    if (close(fd) != 0 || !ok) {
-        const int error = ok ? errno : writeError;
+    if (close(fd) != 0 || !written) {
+        const int error = written ? errno : writeError;
         unlink(temporary.c_str());
         return reportSaveFailure(std::strerror(error));
     }
-    if (std::rename(temporary.c_str(), CAPTURE_FILE_NAME) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
+    if (const int error = commitTemporary(temporary, CAPTURE_FILE_NAME); error != 0) {
         return reportSaveFailure(std::strerror(error));
     }
     return true;

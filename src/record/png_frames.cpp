@@ -22,14 +22,13 @@ std::string writePngFrame(const std::string& folder, int frame,
 {
     const std::string path = folder + "/" + pngFrameName(frame);
     std::string temporary;
-    std::string error;
-    const int fd = createTemporaryBeside(path, temporary, error);
+    const int fd = createTemporaryBeside(path, temporary);
     if (fd < 0) {
-        return error;
+        return "cannot write " + path + ": " + std::strerror(errno);
     }
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        const std::string error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
         unlink(temporary.c_str());
         return error;
@@ -54,5 +53,8 @@ std::string writePngFrame(const std::string& folder, int frame,
         }
         return "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);
     }
-    return commitTemporary(temporary, path);
+    if (const int error = commitTemporary(temporary, path); error != 0) {
+        return "cannot write " + path + ": " + std::strerror(error);
+    }
+    return {};
 }

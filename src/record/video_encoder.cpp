@@ -97,10 +97,9 @@ std::string reserveVideoFile(const std::string& finalPath, VideoEncoder& video)
     if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return "cannot write " + finalPath + ": it is a folder";
     }
-    std::string error;
-    const int fd = createTemporaryBeside(finalPath, video.temporaryPath, error);
+    const int fd = createTemporaryBeside(finalPath, video.temporaryPath);
     if (fd < 0) {
-        return error;
+        return "cannot write " + finalPath + ": " + std::strerror(errno);
     }
     close(fd);
     video.finalPath = finalPath;
@@ -184,7 +183,10 @@ std::string finishVideo(VideoEncoder& video)
         unlink(video.temporaryPath.c_str());
         return "cannot write " + video.finalPath + ": ffmpeg failed, " + describeStatus(status);
     }
-    return commitTemporary(video.temporaryPath, video.finalPath);
+    if (const int error = commitTemporary(video.temporaryPath, video.finalPath); error != 0) {
+        return "cannot write " + video.finalPath + ": " + std::strerror(error);
+    }
+    return {};
 }
 
 void abandonVideo(VideoEncoder& video)

@@ -1,4 +1,4 @@
-// Where the recorder writes.
+// Where the programs write.
 #include "output_files.h"
 
 #include <cerrno>
@@ -15,8 +15,9 @@ std::string because(const std::string& what, int error)
     return what + ": " + std::strerror(error);
 }
 
-// The hidden unique file beside finalPath; -1 with errno set on failure.
-int makeTemporary(const std::string& finalPath, std::string& temporaryPath)
+}  // namespace
+
+int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath)
 {
     const std::size_t slash = finalPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
@@ -32,8 +33,6 @@ int makeTemporary(const std::string& finalPath, std::string& temporaryPath)
     temporaryPath = path;
     return fd;
 }
-
-}  // namespace
 
 std::string prepareOutputFolder(const std::string& folder, bool& created)
 {
@@ -51,7 +50,7 @@ std::string prepareOutputFolder(const std::string& folder, bool& created)
         return "cannot use the folder " + folder + ": it is not a folder";
     }
     std::string probe;
-    const int fd = makeTemporary(folder + "/probe", probe);
+    const int fd = createTemporaryBeside(folder + "/probe", probe);
     if (fd < 0) {
         const int error = errno;
         if (created) {
@@ -65,17 +64,7 @@ std::string prepareOutputFolder(const std::string& folder, bool& created)
     return {};
 }
 
-int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath,
-                          std::string& error)
-{
-    const int fd = makeTemporary(finalPath, temporaryPath);
-    if (fd < 0) {
-        error = because("cannot write " + finalPath, errno);
-    }
-    return fd;
-}
-
-std::string commitTemporary(const std::string& temporaryPath, const std::string& finalPath)
+int commitTemporary(const std::string& temporaryPath, const std::string& finalPath)
 {
     const int fd = open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
     int error = 0;
@@ -92,7 +81,6 @@ std::string commitTemporary(const std::string& temporaryPath, const std::string&
     }
     if (error != 0) {
         unlink(temporaryPath.c_str());
-        return because("cannot write " + finalPath, error);
     }
-    return {};
+    return error;
 }

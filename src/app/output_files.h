@@ -1,5 +1,5 @@
-// Where the recorder writes: a folder that takes new files, and files that appear under their
-// final name only when complete.
+// Where the programs write: files that appear under their final name only when complete (the
+// screen capture, the recorder's frames and film), and a folder that takes new files.
 #pragma once
 
 #include <string>
@@ -11,10 +11,9 @@ std::string prepareOutputFolder(const std::string& folder, bool& created);
 
 // Creates a new, empty file beside finalPath under a hidden unique name, with the mode a plain
 // create would give it. Answers its descriptor (close-on-exec) and sets temporaryPath, or
-// answers -1 and sets error.
-int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath,
-                          std::string& error);
+// answers -1 with errno set.
+int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath);
 
 // Flushes the complete temporary file to disk and renames it to finalPath, replacing any file
-// there. On failure the temporary file is removed. Answers an error line, empty on success.
-std::string commitTemporary(const std::string& temporaryPath, const std::string& finalPath);
+// there. On failure the temporary file is removed. Answers 0, or the errno of the failure.
+int commitTemporary(const std::string& temporaryPath, const std::string& finalPath);
