@@ -112,8 +112,8 @@ std::vector<float> literalPlane(const Field& current, const Field& older, int z)
     for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
         for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
             const std::ptrdiff_t i = (std::ptrdiff_t(z) * MEDIUM_SIZE + y) * MEDIUM_SIZE + x;
-            plane.push_back(updatedCell(&current[0][0][0], &older[0][0][0], i, MEDIUM_SIZE,
-                                        PLANE_CELLS));
+            plane.push_back(
+                updatedCell(&current[0][0][0], &older[0][0][0], i, MEDIUM_SIZE, PLANE_CELLS));
         }
     }
     return plane;
@@ -297,8 +297,8 @@ public:
             }
             mappings_.push_back(mapping);
             const auto address = reinterpret_cast<std::uintptr_t>(mapping);
-            const std::uintptr_t aligned = (address + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES *
-                                           HUGE_PAGE_BYTES;
+            const std::uintptr_t aligned =
+                (address + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
             array = reinterpret_cast<float*>(aligned);
             madvise(array, sizeof(Field), MADV_HUGEPAGE);
         }
@@ -548,8 +548,8 @@ void registerBenchmarks()
     timed(RegisterBenchmark("Present", benchPresent));
     timed(RegisterBenchmark(withThreads("Frame", allThreads).c_str(), benchFrame, allThreads));
     for (int threads : oneAndAllThreads()) {
-        timed(RegisterBenchmark(withThreads("FirstTouchFill", threads).c_str(),
-                                benchFirstTouchFill, threads));
+        timed(RegisterBenchmark(withThreads("FirstTouchFill", threads).c_str(), benchFirstTouchFill,
+                                threads));
         timed(RegisterBenchmark(withThreads("InitMedium", threads).c_str(), benchInitMedium,
                                 threads));
     }
@@ -632,8 +632,8 @@ private:
 void printHugePageShare()
 {
     std::ifstream smaps("/proc/self/smaps");
-    const auto begin = reinterpret_cast<std::uintptr_t>(&secondField < &firstField ? &secondField
-                                                                                    : &firstField);
+    const auto begin =
+        reinterpret_cast<std::uintptr_t>(&secondField < &firstField ? &secondField : &firstField);
     const std::uintptr_t end = std::max(reinterpret_cast<std::uintptr_t>(&firstField + 1),
                                         reinterpret_cast<std::uintptr_t>(&secondField + 1));
     bool inside = false;

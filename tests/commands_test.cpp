@@ -89,10 +89,10 @@ TEST_F(Commands, InputTable)
         SDLMod mod;
         Command want;
     } cases[] = {
-        {SDLK_b, KMOD_NONE, 'B'},   {SDLK_b, KMOD_LSHIFT, 'B'},  {SDLK_b, KMOD_CAPS, 'B'},
-        {SDLK_b, KMOD_LCTRL, 'B'},  {SDLK_r, KMOD_NONE, 'R'},    {SDLK_r, KMOD_RALT, 'R'},
-        {SDLK_ESCAPE, KMOD_NONE, 'X'}, {SDLK_x, KMOD_NONE, 0},   {SDLK_q, KMOD_NONE, 0},
-        {SDLK_SPACE, KMOD_NONE, 0}, {SDLK_LSHIFT, KMOD_LSHIFT, 0},
+        {SDLK_b, KMOD_NONE, 'B'},      {SDLK_b, KMOD_LSHIFT, 'B'},    {SDLK_b, KMOD_CAPS, 'B'},
+        {SDLK_b, KMOD_LCTRL, 'B'},     {SDLK_r, KMOD_NONE, 'R'},      {SDLK_r, KMOD_RALT, 'R'},
+        {SDLK_ESCAPE, KMOD_NONE, 'X'}, {SDLK_x, KMOD_NONE, 0},        {SDLK_q, KMOD_NONE, 0},
+        {SDLK_SPACE, KMOD_NONE, 0},    {SDLK_LSHIFT, KMOD_LSHIFT, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
@@ -116,9 +116,9 @@ TEST_F(Commands, DispatchTable)
         bool swapped;
         bool ends;
     } cases[] = {
-        {0, 600, false, false},   {'R', 0, false, false},   {'R', 528, false, false},
-        {'R', 529, true, false},  {'R', 575, true, false},  {'R', 4999, true, false},
-        {'R', 5000, true, false}, {'X', 600, false, true},  {'X', 0, false, true},
+        {0, 600, false, false},   {'R', 0, false, false},  {'R', 528, false, false},
+        {'R', 529, true, false},  {'R', 575, true, false}, {'R', 4999, true, false},
+        {'R', 5000, true, false}, {'X', 600, false, true}, {'X', 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " at " << c.frame);
@@ -140,9 +140,9 @@ TEST_F(Commands, CounterStageAndReverseInterplay)
         int after;
         bool swapped;
     } cases[] = {
-        {0, false, 1, false},       {528, true, 529, false},  {574, false, 575, false},
-        {575, false, 576, true},    {575, true, 576, false},  {576, false, 577, false},
-        {576, true, 577, true},     {4999, false, 5000, false}, {5000, false, 5000, false},
+        {0, false, 1, false},     {528, true, 529, false},    {574, false, 575, false},
+        {575, false, 576, true},  {575, true, 576, false},    {576, false, 577, false},
+        {576, true, 577, true},   {4999, false, 5000, false}, {5000, false, 5000, false},
         {5000, true, 5000, true},
     };
     for (const Case& c : cases) {
@@ -247,12 +247,13 @@ class EventFuzz : public Commands {
 protected:
     static SDL_Event randomEvent(std::mt19937& random)
     {
-        static const SDLKey keys[] = {SDLK_b, SDLK_r, SDLK_ESCAPE, SDLK_a, SDLK_x, SDLK_q,
-                                      SDLK_SPACE, SDLK_RETURN, SDLK_LSHIFT, SDLK_RSHIFT,
-                                      SDLK_CAPSLOCK, SDLK_LCTRL, SDLK_RALT, SDLK_F4, SDLK_DELETE};
-        static const Uint8 others[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
-                                       SDL_ACTIVEEVENT, SDL_VIDEOEXPOSE, SDL_VIDEORESIZE,
-                                       SDL_USEREVENT, SDL_QUIT};
+        static const SDLKey keys[] = {SDLK_b,      SDLK_r,      SDLK_ESCAPE,   SDLK_a,
+                                      SDLK_x,      SDLK_q,      SDLK_SPACE,    SDLK_RETURN,
+                                      SDLK_LSHIFT, SDLK_RSHIFT, SDLK_CAPSLOCK, SDLK_LCTRL,
+                                      SDLK_RALT,   SDLK_F4,     SDLK_DELETE};
+        static const Uint8 others[] = {
+            SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_ACTIVEEVENT,
+            SDL_VIDEOEXPOSE, SDL_VIDEORESIZE,     SDL_USEREVENT,     SDL_QUIT};
         const auto pick = [&random](auto& table) {
             std::uniform_int_distribution<std::size_t> index(0, std::size(table) - 1);
             return table[index(random)];
@@ -265,9 +266,8 @@ protected:
             event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
             event.key.type = event.type;
             event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = random() % 4 == 0
-                                       ? static_cast<SDLKey>(random() % SDLK_LAST)
-                                       : pick(keys);
+            event.key.keysym.sym =
+                random() % 4 == 0 ? static_cast<SDLKey>(random() % SDLK_LAST) : pick(keys);
             event.key.keysym.mod = static_cast<SDLMod>(random() & 0xFFC3);  // all modifier bits
             event.key.keysym.scancode = static_cast<Uint8>(random());
             event.key.keysym.unicode = static_cast<Uint16>(random());

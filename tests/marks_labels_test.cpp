@@ -1,6 +1,6 @@
 // The scale marks, the marker, the labels and their font, drawn on an off-screen 24-bit window.
-#include "font_file.h"
 #include "marks_labels.h"
+#include "font_file.h"
 
 #include <gtest/gtest.h>
 

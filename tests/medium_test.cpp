@@ -133,8 +133,8 @@ public:
         for (int z : planes_) {
             for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
                 for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
-                    const std::ptrdiff_t i = (static_cast<std::ptrdiff_t>(z) * MEDIUM_SIZE + y) *
-                                                 MEDIUM_SIZE + x;
+                    const std::ptrdiff_t i =
+                        (static_cast<std::ptrdiff_t>(z) * MEDIUM_SIZE + y) * MEDIUM_SIZE + x;
                     o[i] += updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS);
                     values_.push_back(updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS));
                 }
@@ -150,8 +150,8 @@ public:
             for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
                 for (int x = 1; x < MEDIUM_SIZE - 1; ++x, ++k) {
                     if (bits(field[z][y][x]) != bits(values_[k])) {
-                        ADD_FAILURE() << "cell [" << z << "][" << y << "][" << x << "]: "
-                                      << field[z][y][x] << " instead of " << values_[k];
+                        ADD_FAILURE() << "cell [" << z << "][" << y << "][" << x
+                                      << "]: " << field[z][y][x] << " instead of " << values_[k];
                         return false;
                     }
                 }

@@ -1,8 +1,8 @@
 // The curve rules (heights, rows, runs, the reference height per column) and the curves drawn
 // over an off-screen 24-bit surface. Only the centre axis of the medium is touched, so the test
 // needs none of the rest of it.
-#include "medium.h"
 #include "profile_curves.h"
+#include "medium.h"
 #include "source.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ TEST(ProfileCurves, AmplitudeRowIsDrawnOnlyInsideTheWindow)
         std::int32_t height;
         std::optional<int> want;
     } cases[] = {
-        {0, 312},  {1, 311},           {-1, 313},          {312, 0},       {-311, 623},
-        {313, {}}, {-312, {}},         {INT32_MAX, {}},    {INT32_MIN, {}},
+        {0, 312},  {1, 311},   {-1, 313},       {312, 0},        {-311, 623},
+        {313, {}}, {-312, {}}, {INT32_MAX, {}}, {INT32_MIN, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
@@ -100,9 +100,9 @@ TEST(ProfileCurves, ReferenceHeightsOnFrameZero)
         int x;
         std::optional<int> want;
     } cases[] = {
-        {0, {}},   {287, {}}, {288, {}}, {289, 2},  {300, 38}, {309, 58}, {310, 59},
-        {311, 59}, {312, 59}, {313, 59}, {314, 59}, {315, 58}, {324, 38}, {335, 2},
-        {336, {}}, {337, {}}, {623, {}},
+        {0, {}},   {287, {}}, {288, {}}, {289, 2},  {300, 38}, {309, 58},
+        {310, 59}, {311, 59}, {312, 59}, {313, 59}, {314, 59}, {315, 58},
+        {324, 38}, {335, 2},  {336, {}}, {337, {}}, {623, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -150,9 +150,9 @@ protected:
 
     void fillBackground()
     {
-        SDL_FillRect(surface, nullptr,
-                     SDL_MapRGB(surface->format, BACKGROUND.red, BACKGROUND.green,
-                                BACKGROUND.blue));
+        SDL_FillRect(
+            surface, nullptr,
+            SDL_MapRGB(surface->format, BACKGROUND.red, BACKGROUND.green, BACKGROUND.blue));
     }
 
     static float& axis(int x) { return (*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER]; }

@@ -40,12 +40,28 @@ TEST(RecordOptions, GoodCommandLines)
         {{"--frames", "00-010", "--out", "d"}, {0, 10, 1}, {}, "d", "", 30},
         {{"--frames", "0-99999", "--out", "d"}, {0, 99999, 1}, {}, "d", "", 30},
         {{"--out", "d", "--frames", "0-600", "--keys", "r@560,r@540,R@529"},
-         {0, 600, 1}, {{529, 'R'}, {540, 'R'}, {560, 'R'}}, "d", "", 30},
-        {{"--frames", "0-6", "--keys=r@0,r@5", "--out", "d"}, {0, 6, 1}, {{0, 'R'}, {5, 'R'}},
-         "d", "", 30},
-        {{"--frames", "0-10", "--video", "A.MP4", "--fps", "240", "--out", "d"}, {0, 10, 1}, {},
-         "d", "A.MP4", 240},
-        {{"--frames", "0-10", "--video", "--odd.mp4", "--fps=1"}, {0, 10, 1}, {}, "", "--odd.mp4",
+         {0, 600, 1},
+         {{529, 'R'}, {540, 'R'}, {560, 'R'}},
+         "d",
+         "",
+         30},
+        {{"--frames", "0-6", "--keys=r@0,r@5", "--out", "d"},
+         {0, 6, 1},
+         {{0, 'R'}, {5, 'R'}},
+         "d",
+         "",
+         30},
+        {{"--frames", "0-10", "--video", "A.MP4", "--fps", "240", "--out", "d"},
+         {0, 10, 1},
+         {},
+         "d",
+         "A.MP4",
+         240},
+        {{"--frames", "0-10", "--video", "--odd.mp4", "--fps=1"},
+         {0, 10, 1},
+         {},
+         "",
+         "--odd.mp4",
          1},
     };
     for (const Case& c : cases) {
@@ -160,9 +176,9 @@ TEST(RecorderCommand, KeysThenTheEnd)
         bool stop;
         Command want;
     } cases[] = {
-        {0, false, 0},   {1, false, 0},     {2, false, 'R'},   {3, false, 0},
-        {540, false, 'R'}, {541, false, 'R'}, {542, false, 0}, {599, false, 0},
-        {600, false, 'X'}, {0, true, 'X'},   {540, true, 'X'},
+        {0, false, 0},     {1, false, 0},     {2, false, 'R'},  {3, false, 0},
+        {540, false, 'R'}, {541, false, 'R'}, {542, false, 0},  {599, false, 0},
+        {600, false, 'X'}, {0, true, 'X'},    {540, true, 'X'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame << (c.stop ? " stopping" : ""));

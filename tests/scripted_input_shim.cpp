@@ -20,8 +20,8 @@ namespace {
 struct Script {
     std::map<int, SDLKey> keys;
     std::string captures;
-    int frame = -1;         // the frame presented last
-    bool pressed = false;   // this frame's key has been handed out
+    int frame = -1;        // the frame presented last
+    bool pressed = false;  // this frame's key has been handed out
     int pendingCapture = -1;
 };
 

@@ -1,6 +1,6 @@
 // The colour ramp, pixel writes and the cross-section drawn from the real medium.
-#include "medium.h"
 #include "slice_view.h"
+#include "medium.h"
 #include "surface.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@ TEST(SliceColour, BandEdges)
         float cell;
         Rgb want;
     } cases[] = {
-        {0.0f, {0, 0, 0}},         {1e-5f, {0, 0, 0}},         {0.99f, {0, 0, 0}},
-        {-0.99f, {0, 0, 0}},       {1.0f, {0, 1, 0}},          {-1.0f, {1, 0, 0}},
-        {255.9f, {0, 255, 127}},   {256.0f, {1, 255, 128}},    {510.0f, {255, 255, 255}},
-        {509.5f, {254, 255, 254}}, {-255.9f, {255, 0, 127}},   {-256.0f, {255, 1, 128}},
+        {0.0f, {0, 0, 0}},          {1e-5f, {0, 0, 0}},         {0.99f, {0, 0, 0}},
+        {-0.99f, {0, 0, 0}},        {1.0f, {0, 1, 0}},          {-1.0f, {1, 0, 0}},
+        {255.9f, {0, 255, 127}},    {256.0f, {1, 255, 128}},    {510.0f, {255, 255, 255}},
+        {509.5f, {254, 255, 254}},  {-255.9f, {255, 0, 127}},   {-256.0f, {255, 1, 128}},
         {-510.0f, {255, 255, 255}}, {-509.9f, {255, 254, 254}}, {3.0f, {0, 3, 1}},
-        {-3.7f, {3, 0, 1}},        {511.0f, {255, 255, 255}},  {-100000.0f, {255, 255, 255}},
+        {-3.7f, {3, 0, 1}},         {511.0f, {255, 255, 255}},  {-100000.0f, {255, 255, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -34,8 +34,8 @@ TEST(SliceColour, BandEdges)
 TEST(SliceColour, NonFiniteAndHugeValuesShowWhite)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float cases[] = {std::nanf(""), -std::nanf(""), inf, -inf, 2147483648.0f,
-                           -2147483648.0f, 3e38f, -3e38f};
+    const float cases[] = {std::nanf(""), -std::nanf(""), inf,   -inf,
+                           2147483648.0f, -2147483648.0f, 3e38f, -3e38f};
     for (float cell : cases) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(sliceColour(cellLevel(cell)), (Rgb{255, 255, 255}));
@@ -59,8 +59,8 @@ protected:
 
     Rgb pixel(int x, int y) const
     {
-        const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch +
-                        3 * x;
+        const auto* p =
+            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
         Uint32 value = p[0] | (p[1] << 8) | (p[2] << 16);
         Rgb rgb{};
         SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
@@ -122,8 +122,8 @@ TEST_F(Surface24, SliceShowsCentreColumnOfCurrentField)
     (*currentField)[100][200][MEDIUM_CENTER] = 300.0f;
     (*currentField)[100][201][MEDIUM_CENTER + 1] = 300.0f;  // another column: not shown
     (*currentField)[5][622][MEDIUM_CENTER] = -1.0f;
-    (*currentField)[7][623][MEDIUM_CENTER] = 300.0f;        // row 623: not painted
-    (*otherField)[9][9][MEDIUM_CENTER] = 300.0f;            // the other level: not shown
+    (*currentField)[7][623][MEDIUM_CENTER] = 300.0f;  // row 623: not painted
+    (*otherField)[9][9][MEDIUM_CENTER] = 300.0f;      // the other level: not shown
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 9, 9, 9));
     drawSliceView(surface);
     EXPECT_EQ(pixel(100, 200), (Rgb{45, 255, 150}));
@@ -163,8 +163,8 @@ TEST(SliceView, EveryPixelIsItsCellsColourInTheSurfacesFormat)
                 const Rgb colour = sliceColour(cellLevel((*currentField)[x][y][MEDIUM_CENTER]));
                 const Uint32 want =
                     SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue);
-                const auto* p = static_cast<const std::uint8_t*>(surface->pixels) +
-                                y * surface->pitch + 3 * x;
+                const auto* p =
+                    static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
                 const Uint32 got = p[0] | (p[1] << 8) | (p[2] << 16);
                 wrong += got != (want & 0xFFFFFF);
             }

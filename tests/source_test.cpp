@@ -1,7 +1,7 @@
 // The spherical source on the real medium: its radial profile, the cells one application
 // writes and the values it leaves, and how far its disturbance has travelled after each step.
-#include "medium.h"
 #include "source.h"
+#include "medium.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +45,9 @@ TEST(ImpulseProfile, TellingValues)
 
 class Source : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        initMedium();
-    }
+    static void SetUpTestSuite() { initMedium(); }
 
-    void TearDown() override
-    {
-        restoreBlock();
-    }
+    void TearDown() override { restoreBlock(); }
 
     // Puts the start value back into the block the source visits, in both fields.
     static void restoreBlock()
@@ -183,9 +177,11 @@ TEST_F(Source, MatchesTheCellByCellRuleBitForBit)
         const Block gotOther = copyBlock(*otherField);
         for (std::size_t cell = 0; cell < current.size(); ++cell) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(gotCurrent[cell]),
-                      std::bit_cast<std::uint32_t>(current[cell])) << cell;
+                      std::bit_cast<std::uint32_t>(current[cell]))
+                << cell;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(gotOther[cell]),
-                      std::bit_cast<std::uint32_t>(other[cell])) << cell;
+                      std::bit_cast<std::uint32_t>(other[cell]))
+                << cell;
         }
     }
 }
@@ -271,12 +267,12 @@ TEST_F(Source, DisturbanceTravelsOneCellPerStep)
     };
     auto axisCell = [](const Field* field, int axis, int t) {
         switch (axis) {
-            case 0:
-                return (*field)[t][MEDIUM_CENTER][MEDIUM_CENTER];
-            case 1:
-                return (*field)[MEDIUM_CENTER][t][MEDIUM_CENTER];
-            default:
-                return (*field)[MEDIUM_CENTER][MEDIUM_CENTER][t];
+        case 0:
+            return (*field)[t][MEDIUM_CENTER][MEDIUM_CENTER];
+        case 1:
+            return (*field)[MEDIUM_CENTER][t][MEDIUM_CENTER];
+        default:
+            return (*field)[MEDIUM_CENTER][MEDIUM_CENTER][t];
         }
     };
     auto snapshot = [&]() {

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <functional>
 
-constexpr int MEDIUM_SIZE = 624;                           // cells per axis, pixels per window side
-constexpr int MEDIUM_CENTER = 312;                         // centre index on each axis
-constexpr int PLANE_CELLS = MEDIUM_SIZE * MEDIUM_SIZE;     // cells per plane
-constexpr float INITIAL_CELL_VALUE = 1e-5f;                // bit pattern 0x3727C5AC
-constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;   // alignment of both arrays
+constexpr int MEDIUM_SIZE = 624;                          // cells per axis, pixels per window side
+constexpr int MEDIUM_CENTER = 312;                        // centre index on each axis
+constexpr int PLANE_CELLS = MEDIUM_SIZE * MEDIUM_SIZE;    // cells per plane
+constexpr float INITIAL_CELL_VALUE = 1e-5f;               // bit pattern 0x3727C5AC
+constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;  // alignment of both arrays
 
 // One time level, indexed [plane][row][column], column fastest in memory.
 using Field = float[MEDIUM_SIZE][MEDIUM_SIZE][MEDIUM_SIZE];

@@ -36,9 +36,9 @@ void injectSphericalSource(int wavelength, int frame)
     std::vector<float> profileBySquare(static_cast<std::size_t>(3 * h * h + 1));
     for (std::size_t square = 0; square < profileBySquare.size(); ++square) {
         const auto r = static_cast<float>(std::sqrt(static_cast<double>(square)));
-        profileBySquare[square] = r > radiusLimit
-                                      ? std::numeric_limits<float>::quiet_NaN()
-                                      : impulseProfile(static_cast<double>(r) * TWO_PI / wavelength);
+        profileBySquare[square] =
+            r > radiusLimit ? std::numeric_limits<float>::quiet_NaN()
+                            : impulseProfile(static_cast<double>(r) * TWO_PI / wavelength);
     }
 
     Field& current = *currentField;
@@ -49,7 +49,8 @@ void injectSphericalSource(int wavelength, int frame)
     for (int i = -h; i < h; ++i) {
         for (int j = -h; j < h; ++j) {
             for (int k = -h; k < h; ++k) {
-                const float profile = profileBySquare[static_cast<std::size_t>(i * i + j * j + k * k)];
+                const float profile =
+                    profileBySquare[static_cast<std::size_t>(i * i + j * j + k * k)];
                 if (std::isnan(profile)) {
                     continue;
                 }

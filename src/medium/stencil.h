@@ -1,10 +1,10 @@
 // The 27-point update rule, on a cube of any size so that tests can run it on small cubes.
 #pragma once
 
-constexpr double FACE_WEIGHT = 0.23076923;     // each of the 6 face neighbours
-constexpr double EDGE_WEIGHT = 0.1153846;      // each of the 12 edge neighbours
-constexpr double CORNER_WEIGHT = 0.076923;     // each of the 8 corner neighbours
-constexpr double CENTRE_WEIGHT = -1.384615;    // the cell itself
+constexpr double FACE_WEIGHT = 0.23076923;   // each of the 6 face neighbours
+constexpr double EDGE_WEIGHT = 0.1153846;    // each of the 12 edge neighbours
+constexpr double CORNER_WEIGHT = 0.076923;   // each of the 8 corner neighbours
+constexpr double CENTRE_WEIGHT = -1.384615;  // the cell itself
 // The weights sum to 1.99999958, not 2, so a resting medium decays very slowly.
 
 // Advances planes [zBegin, zEnd) of an n*n*n cube by one level:

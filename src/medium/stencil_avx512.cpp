@@ -47,9 +47,8 @@ struct Avx512Lanes {
     template <int LANES>
     static Vector shiftedIn(Vector low, Vector high)
     {
-        return _mm512_castsi512_pd(
-            _mm512_maskz_alignr_epi64(ALL_LANES, _mm512_castpd_si512(high),
-                                      _mm512_castpd_si512(low), LANES));
+        return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(ALL_LANES, _mm512_castpd_si512(high),
+                                                             _mm512_castpd_si512(low), LANES));
     }
 };
 

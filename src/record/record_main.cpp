@@ -191,8 +191,8 @@ int main(int argc, char** argv)
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No
     // video subsystem, so no display is needed.
     if (TTF_Init() != 0) {
-        failBeforeFrames(EXIT_RUN_FAILED, std::string("cannot start the text library: ") +
-                                              TTF_GetError());
+        failBeforeFrames(EXIT_RUN_FAILED,
+                         std::string("cannot start the text library: ") + TTF_GetError());
     }
     static SDL_Surface* const screen = createFrameSurface();
     if (screen == nullptr) {

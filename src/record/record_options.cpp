@@ -64,9 +64,8 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     }
     const std::size_t colon = all.find(':', dash);
     const std::string_view first = all.substr(0, dash);
-    const std::string_view last =
-        all.substr(dash + 1, colon == std::string_view::npos ? std::string_view::npos
-                                                              : colon - dash - 1);
+    const std::string_view last = all.substr(
+        dash + 1, colon == std::string_view::npos ? std::string_view::npos : colon - dash - 1);
     FrameRange parsed;
     if (!parseNumber(first, RECORD_FRAME_LIMIT, parsed.first) ||
         !parseNumber(last, RECORD_FRAME_LIMIT, parsed.last)) {
@@ -96,8 +95,9 @@ bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::s
         const std::string_view item = rest.substr(0, comma);
         const std::size_t at = item.find('@');
         if (item.empty() || at == std::string_view::npos) {
-            return fail(error, "--keys " + quoted(text) + ": expected KEY@FRAME, comma-separated, "
-                                                          "as in r@540,r@560");
+            return fail(error, "--keys " + quoted(text) +
+                                   ": expected KEY@FRAME, comma-separated, "
+                                   "as in r@540,r@560");
         }
         const std::string_view key = item.substr(0, at);
         KeyPress press;
@@ -118,8 +118,7 @@ bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::s
         for (const KeyPress& earlier : parsed) {
             if (earlier.frame == press.frame) {
                 return fail(error, "--keys " + quoted(text) + ": two keys on frame " +
-                                       std::to_string(press.frame) +
-                                       "; a frame takes one command");
+                                       std::to_string(press.frame) + "; a frame takes one command");
             }
         }
         parsed.push_back(press);
@@ -164,9 +163,8 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const bool takesValue =
-            name == "--frames" || name == "--keys" || name == "--out" || name == "--video" ||
-            name == "--fps";
+        const bool takesValue = name == "--frames" || name == "--keys" || name == "--out" ||
+                                name == "--video" || name == "--fps";
         if (!takesValue) {
             return failed("unknown option " + quoted(name));
         }
@@ -224,8 +222,9 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             "nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, or both");
     }
     if (!options.videoFile.empty() && !endsWithMp4(options.videoFile)) {
-        return failed("--video " + quoted(options.videoFile) + ": the film is written as MP4; "
-                                                               "name it FILE.mp4");
+        return failed("--video " + quoted(options.videoFile) +
+                      ": the film is written as MP4; "
+                      "name it FILE.mp4");
     }
     if (haveFps && options.videoFile.empty()) {
         return failed("--fps applies to the film only: add --video FILE.mp4");
@@ -245,9 +244,9 @@ Command recorderCommand(const RecordOptions& options, int frame, bool stop)
     if (stop || frame >= options.frames.last) {
         return 'X';
     }
-    const auto key = std::lower_bound(
-        options.keys.begin(), options.keys.end(), frame,
-        [](const KeyPress& press, int wanted) { return press.frame < wanted; });
+    const auto key =
+        std::lower_bound(options.keys.begin(), options.keys.end(), frame,
+                         [](const KeyPress& press, int wanted) { return press.frame < wanted; });
     return key != options.keys.end() && key->frame == frame ? key->command : Command{0};
 }
 

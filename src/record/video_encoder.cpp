@@ -83,12 +83,34 @@ std::vector<std::string> videoEncoderArguments(int width, int height, int fps,
 {
     // "file:" keeps a name that starts with '-' or holds a ':' from being read as an option or
     // a protocol.
-    return {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
-            "-f", "rawvideo", "-pixel_format", "rgb24",
-            "-video_size", std::to_string(width) + "x" + std::to_string(height),
-            "-framerate", std::to_string(fps), "-i", "pipe:0",
-            "-an", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
-            "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + output};
+    return {"ffmpeg",
+            "-hide_banner",
+            "-nostdin",
+            "-loglevel",
+            "error",
+            "-f",
+            "rawvideo",
+            "-pixel_format",
+            "rgb24",
+            "-video_size",
+            std::to_string(width) + "x" + std::to_string(height),
+            "-framerate",
+            std::to_string(fps),
+            "-i",
+            "pipe:0",
+            "-an",
+            "-c:v",
+            "libx264",
+            "-pix_fmt",
+            "yuv420p",
+            "-crf",
+            "18",
+            "-movflags",
+            "+faststart",
+            "-f",
+            "mp4",
+            "-y",
+            "file:" + output};
 }
 
 std::string reserveVideoFile(const std::string& finalPath, VideoEncoder& video)
@@ -137,10 +159,10 @@ std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, 
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
-    const int error = posix_spawn(&video.pid, ffmpeg.c_str(), &actions, &attributes, argv.data(),
-                                  environ);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int error =
+        posix_spawn(&video.pid, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[0]);

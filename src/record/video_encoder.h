@@ -8,9 +8,9 @@
 #include <vector>
 
 struct VideoEncoder {
-    pid_t pid = -1;              // the running ffmpeg, or -1
-    int input = -1;              // our end of its standard input
-    std::string temporaryPath;   // where ffmpeg writes; renamed to finalPath when it is done
+    pid_t pid = -1;             // the running ffmpeg, or -1
+    int input = -1;             // our end of its standard input
+    std::string temporaryPath;  // where ffmpeg writes; renamed to finalPath when it is done
     std::string finalPath;
     int framesWritten = 0;
 };
