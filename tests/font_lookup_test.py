@@ -2,6 +2,8 @@
 """Starts the real program in empty directories: where it finds its font, how it fails without.
 
 Usage: font_lookup_test.py path/to/wave-medium (the build's copy of the font lies beside it).
+The font is looked for in the working directory, beside the program, then in
+../share/wave-medium/ from the program's directory, as an installation lays it out.
 """
 import os
 import shutil
@@ -15,6 +17,7 @@ import unittest
 PROGRAM = os.path.realpath(sys.argv.pop(1))
 FONT_NAME = "DoulosSILR.ttf"
 BUILT_FONT = os.path.join(os.path.dirname(PROGRAM), FONT_NAME)
+DEBIAN_FONT = "/usr/share/fonts/truetype/doulos/DoulosSIL-Regular.ttf"
 PATIENCE = 120  # seconds; only a guard against a hung run, the runs themselves take a few
 
 
@@ -48,11 +51,18 @@ class FontLookup(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.scratch)
 
-    def programWithoutFont(self):
-        """A copy of the program in a directory that holds no font."""
-        copy = os.path.join(self.scratch, "wave-medium")
+    def installedProgram(self):
+        """A copy of the program as bin/wave-medium of a prefix that holds no font yet."""
+        self.prefix = os.path.join(self.scratch, "prefix")
+        os.makedirs(os.path.join(self.prefix, "bin"))
+        copy = os.path.join(self.prefix, "bin", "wave-medium")
         shutil.copy2(PROGRAM, copy)
         return copy
+
+    def shareFont(self):
+        share = os.path.join(self.prefix, "share", "wave-medium")
+        os.makedirs(share, exist_ok=True)
+        return os.path.join(share, FONT_NAME)
 
     def expectFailure(self, program, mentions):
         process = start(program, self.workingDirectory)
@@ -77,7 +87,7 @@ class FontLookup(unittest.TestCase):
                 if time.monotonic() > deadline:
                     self.fail(f"{font} was never opened")
                 time.sleep(0.05)
-            self.assertEqual({f for f in openFiles(process) if f.endswith(FONT_NAME)}, {font})
+            self.assertEqual({f for f in openFiles(process) if f.endswith(".ttf")}, {font})
             # The library turns the signal into a quit request, which the frame loop answers.
             process.send_signal(signal.SIGTERM)
             out, err = process.communicate(timeout=PATIENCE)
@@ -88,8 +98,29 @@ class FontLookup(unittest.TestCase):
         self.assertEqual((process.returncode, out, err), (0, "", ""))
 
     def testNoFontAnywhereFailsWithOneLine(self):
-        self.expectFailure(self.programWithoutFont(),
-                           [FONT_NAME, "working directory", self.scratch])
+        program = self.installedProgram()
+        self.expectFailure(program, [FONT_NAME, "working directory",
+                                     os.path.join(self.prefix, "bin", FONT_NAME),
+                                     os.path.join(self.prefix, "share", "wave-medium", FONT_NAME)])
+
+    def testFindsTheInstalledFontThroughItsLinkWhenStartedThroughALink(self):
+        # The package's font is a link to Debian's copy; a program started through a link of
+        # its own still looks beside its real file, whatever the command's name says.
+        program = self.installedProgram()
+        os.symlink(DEBIAN_FONT, self.shareFont())
+        launcher = os.path.join(self.scratch, "launcher")
+        os.mkdir(launcher)
+        os.symlink(program, os.path.join(launcher, "wave-medium"))
+        self.expectRunsWithFont(os.path.join(launcher, "wave-medium"),
+                                os.path.realpath(DEBIAN_FONT))
+
+    def testBesideTheProgramComesBeforeTheInstalledFont(self):
+        program = self.installedProgram()
+        beside = os.path.join(self.prefix, "bin", FONT_NAME)
+        shutil.copyfile(BUILT_FONT, beside)
+        with open(self.shareFont(), "wb") as broken:
+            broken.write(b"not a font\n" * 100)
+        self.expectRunsWithFont(program, os.path.realpath(beside))
 
     def testFallsBackToTheCopyBesideTheProgram(self):
         self.expectRunsWithFont(PROGRAM, BUILT_FONT)

@@ -161,15 +161,26 @@ TEST_F(Window, LabelsLieOnTopAndAreCutAtTheEdges)
     EXPECT_TRUE(guardIntact());
 }
 
-TEST(FontFile, CandidatesAreWorkingDirectoryThenBesideTheExecutable)
+TEST(FontFile, CandidatesAreWorkingDirectoryThenBesideTheExecutableThenItsShare)
 {
     struct Case {
         const char* executable;
         std::vector<std::string> want;
     } cases[] = {
+        {"/usr/bin/wave-medium",
+         {"DoulosSILR.ttf", "/usr/bin/DoulosSILR.ttf", "/usr/share/wave-medium/DoulosSILR.ttf"}},
         {"/opt/wave medium/bin/wave-medium",
-         {"DoulosSILR.ttf", "/opt/wave medium/bin/DoulosSILR.ttf"}},
-        {"/wave-medium", {"DoulosSILR.ttf", "/DoulosSILR.ttf"}},
+         {"DoulosSILR.ttf", "/opt/wave medium/bin/DoulosSILR.ttf",
+          "/opt/wave medium/share/wave-medium/DoulosSILR.ttf"}},
+        {"/home/user/build/wave-medium-record",
+         {"DoulosSILR.ttf", "/home/user/build/DoulosSILR.ttf",
+          "/home/user/share/wave-medium/DoulosSILR.ttf"}},
+        {"/bin/wave-medium",
+         {"DoulosSILR.ttf", "/bin/DoulosSILR.ttf", "/share/wave-medium/DoulosSILR.ttf"}},
+        {"/wave-medium",
+         {"DoulosSILR.ttf", "/DoulosSILR.ttf", "/share/wave-medium/DoulosSILR.ttf"}},
+        {"bin/wave-medium",
+         {"DoulosSILR.ttf", "bin/DoulosSILR.ttf", "share/wave-medium/DoulosSILR.ttf"}},
         {"wave-medium", {"DoulosSILR.ttf"}},
         {"", {"DoulosSILR.ttf"}},
     };

@@ -48,9 +48,9 @@ bool openFonts(LabelSet& labels)
         }
         return true;
     }
-    std::string reason = "neither in the working directory nor beside the program";
-    if (candidates.size() > 1) {
-        reason += " (" + candidates.back() + ")";
+    std::string reason = "not in the working directory";
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        reason += (i == 1 ? " nor at " : " or ") + candidates[i];
     }
     return fail(labels, std::string("cannot open the font ") + FONT_FILE_NAME, reason);
 }
