@@ -7,7 +7,8 @@
 #include <vector>
 
 constexpr const char* RECORDER_NAME = "wave-medium-record";
-constexpr const char* RECORDER_VERSION = "1.0";
+// The project's version, given by the build (CMakeLists.txt's project()).
+constexpr const char* RECORDER_VERSION = WAVE_MEDIUM_VERSION;
 constexpr int RECORD_FRAME_LIMIT = 99999;  // the highest frame: five digits in the file names
 constexpr int DEFAULT_VIDEO_FPS = 30;
 constexpr int MAX_VIDEO_FPS = 240;
