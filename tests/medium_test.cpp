@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -185,7 +186,9 @@ void fillCentralBlock()
     }
 }
 
-// As the frame loop does it: the source, then the step, here with 1, 2 and all threads.
+// As the frame loop does it: the source, then the step while the calling thread runs other work,
+// here with 1, 2 and all threads. The work runs once, on the calling thread, and the step is the
+// literal update's all the same.
 TEST_F(Medium, ThreadedStepMatchesTheLiteralUpdateAfterSourceFrames)
 {
     initMedium();
@@ -199,7 +202,14 @@ TEST_F(Medium, ThreadedStepMatchesTheLiteralUpdateAfterSourceFrames)
         swapFieldRoles();
         const LiteralPlanes want({1, 2, 290, 311, 312, 313, 336, 621, 622});
         swapFieldRoles();
-        stepMedium();
+        int runs = 0;
+        std::thread::id ranOn;
+        stepMediumWhile([&] {
+            ++runs;
+            ranOn = std::this_thread::get_id();
+        });
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
         EXPECT_TRUE(want.matches(*otherField));
     }
     omp_set_num_threads(saved);

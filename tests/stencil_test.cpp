@@ -1,5 +1,6 @@
 // The update rule on small cubes: the drift of a uniform interior, the fixed outer layer,
-// time reversal, and every kernel against the literal update at several thread counts.
+// time reversal, every kernel against the literal update at several thread counts, and the
+// pieces a step is cut into.
 #include "stencil.h"
 #include "stencil_kernels.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -264,36 +264,73 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
     }
 }
 
-// The frame loop presents the window alongside the step: the task runs once, on the calling
-// thread (the one that owns the window), also when there is nothing to step, and the step is
-// the same.
-TEST(StencilKernels, AlongsideTaskRunsOnceOnTheCallingThreadAndChangesNoCell)
+// The pieces of a step, for every cube size up to 90 and the medium's, at thread counts from
+// one to more than there are row pairs: each interior cell of the planes asked for lies in
+// exactly one piece, every band but the last holds an even number of rows from an odd row on,
+// and there is a band for every thread wherever there are row pairs enough.
+TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
 {
-    const int n = 40;
-    const Cube current = randomCube(n, 7);
-    const Cube start = randomCube(n, 8);
-    Cube reference = start;
-    stepCubeReference(current.data(), reference.data(), n);
-    for (int threads : {1, 2, omp_get_max_threads()}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        const ThreadCount count(threads);
-        struct Case {
+    std::vector<int> sizes;
+    for (int n = 3; n <= 90; ++n) {
+        sizes.push_back(n);
+    }
+    sizes.push_back(624);
+    for (int n : sizes) {
+        struct Range {
             int zBegin, zEnd;
-        } cases[] = {{1, n - 1}, {5, 5}};
-        for (const Case& c : cases) {
-            int runs = 0;
-            std::thread::id ranOn;
-            Cube fast = start;
-            stepCubeWith(fastestStencilKernel(), current.data(), fast.data(), n, c.zBegin, c.zEnd,
-                         [&] {
-                             ++runs;
-                             ranOn = std::this_thread::get_id();
-                         });
-            EXPECT_EQ(runs, 1);
-            EXPECT_EQ(ranOn, std::this_thread::get_id());
-            EXPECT_TRUE(sameBits(fast, c.zBegin < c.zEnd ? reference : start));
+        } ranges[] = {{1, n - 1}, {1, std::min(4, n - 1)}, {(n - 1) / 2, n - 1}};
+        for (const Range& range : ranges) {
+            for (int threads : {1, 2, 3, 7, 15, 64}) {
+                SCOPED_TRACE("n " + std::to_string(n) + ", planes " + std::to_string(range.zBegin) +
+                             ".." + std::to_string(range.zEnd) + ", " + std::to_string(threads) +
+                             " threads");
+                const StepPlan plan = planStep(n, range.zBegin, range.zEnd, threads);
+                ASSERT_EQ(plan.pieces, plan.bands * plan.runs);
+                const int pairs = (n - 1) / 2;
+                ASSERT_GE(plan.bands, std::min(threads, pairs));
+                // A piece covers whole rows from column 1 to n - 2, so counting rows counts cells.
+                std::vector<int> times(static_cast<std::size_t>(n) * n, 0);
+                for (int p = 0; p < plan.pieces; ++p) {
+                    const StepPiece piece = pieceOf(plan, p);
+                    SCOPED_TRACE("piece " + std::to_string(p));
+                    ASSERT_LT(piece.yBegin, piece.yEnd);
+                    ASSERT_LT(piece.zBegin, piece.zEnd);
+                    ASSERT_GE(piece.yBegin, 1);
+                    ASSERT_LE(piece.yEnd, n - 1);
+                    ASSERT_GE(piece.zBegin, range.zBegin);
+                    ASSERT_LE(piece.zEnd, range.zEnd);
+                    ASSERT_EQ((piece.yBegin - 1) % 2, 0);
+                    if (piece.yEnd != n - 1) {
+                        ASSERT_EQ((piece.yEnd - piece.yBegin) % 2, 0);
+                    }
+                    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
+                        for (int y = piece.yBegin; y < piece.yEnd; ++y) {
+                            ++times[static_cast<std::size_t>(z) * n + y];
+                        }
+                    }
+                }
+                int wrong = 0;
+                for (int z = range.zBegin; z < range.zEnd; ++z) {
+                    for (int y = 1; y < n - 1; ++y) {
+                        wrong += times[static_cast<std::size_t>(z) * n + y] != 1;
+                    }
+                }
+                ASSERT_EQ(wrong, 0);
+            }
         }
     }
+}
+
+TEST(StepPlan, NothingToStepGivesNoPieces)
+{
+    EXPECT_EQ(planStep(2, 1, 1, 4).pieces, 0);
+    EXPECT_EQ(planStep(40, 5, 5, 4).pieces, 0);
+    EXPECT_EQ(planStep(40, 6, 5, 4).pieces, 0);
+    Cube current = randomCube(8, 1);
+    Cube other = randomCube(8, 2);
+    const Cube before = other;
+    stepCubeWith(fastestStencilKernel(), current.data(), other.data(), 8, 4, 4);
+    EXPECT_TRUE(sameBits(other, before));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "stencil.h"
 #include "stencil_kernels.h"
 
+#include <omp.h>
+
 #include <cstddef>
 #include <utility>
 
@@ -56,14 +58,28 @@ void initMedium()
 
 void stepMedium()
 {
-    stepMediumAlongside({});
+    stepMediumWhile({});
 }
 
-void stepMediumAlongside(const std::function<void()>& alongside)
+// The one parallel region of a step. Thread 0 is the calling thread: it runs work first, and
+// the pieces it has no time for go to the others as they come free.
+void stepMediumWhile(const std::function<void()>& work)
 {
     swapFieldRoles();
-    stepCubeWith(fastestStencilKernel(), &(*currentField)[0][0][0], &(*otherField)[0][0][0],
-                 MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, alongside);
+    const StencilKernel kernel = fastestStencilKernel();
+    const float* current = &(*currentField)[0][0][0];
+    float* other = &(*otherField)[0][0][0];
+    const StepPlan plan = planStep(MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, omp_get_max_threads());
+#pragma omp parallel
+    {
+        if (work && omp_get_thread_num() == 0) {
+            work();
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int index = 0; index < plan.pieces; ++index) {
+            stepPiece(kernel, current, other, MEDIUM_SIZE, pieceOf(plan, index));
+        }
+    }
 }
 
 void swapFieldRoles()

@@ -29,13 +29,15 @@ extern Field* otherField;
 void initMedium();
 
 // Swaps the roles, then writes the next level into otherField on omp_get_max_threads() threads
-// (OMP_NUM_THREADS when set, else every hardware thread). Never writes the outer layer. The
-// threads touch only the medium and have finished when it returns.
+// (OMP_NUM_THREADS when set, else every hardware thread) with the widest kernel this processor
+// supports. Never writes the outer layer. The threads touch only the medium and have finished
+// when it returns.
 void stepMedium();
 
-// stepMedium, during which the calling thread first runs alongside while the other threads start
-// the step, then joins them. alongside must not touch the medium.
-void stepMediumAlongside(const std::function<void()>& alongside);
+// stepMedium, during which the calling thread first runs work, if given, while the other threads
+// start the step, then joins them; when it returns, work and the step are both done. work runs
+// once, on the calling thread, and must not touch the medium.
+void stepMediumWhile(const std::function<void()>& work);
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();
