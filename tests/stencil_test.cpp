@@ -205,18 +205,6 @@ private:
     int saved_;
 };
 
-std::vector<StencilKernel> supportedKernels()
-{
-    std::vector<StencilKernel> kernels;
-    for (StencilKernel kernel :
-         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
-        if (stencilKernelSupported(kernel)) {
-            kernels.push_back(kernel);
-        }
-    }
-    return kernels;
-}
-
 TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
 {
     EXPECT_TRUE(stencilKernelSupported(StencilKernel::portable));
@@ -252,7 +240,7 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
             SCOPED_TRACE(d.name);
             Cube reference = d.other;
             stepCubeReference(d.current.data(), reference.data(), n);
-            for (StencilKernel kernel : supportedKernels()) {
+            for (StencilKernel kernel : supportedStencilKernels()) {
                 for (int threads : {1, 2, 3, all}) {
                     SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                                  std::to_string(threads) + " threads");
@@ -285,7 +273,7 @@ TEST(StencilKernels, EveryNeighbourGetsItsGroupsWeight)
     };
     std::vector<Stepper> steppers = {
         {"literal update", [](const float* c, float* o) { stepCubeReference(c, o, n); }}};
-    for (StencilKernel kernel : supportedKernels()) {
+    for (StencilKernel kernel : supportedStencilKernels()) {
         for (int threads : {1, 3}) {
             steppers.push_back({std::string(stencilKernelName(kernel)) + ", " +
                                     std::to_string(threads) + " threads",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,18 @@ const char* stencilKernelName(StencilKernel kernel)
     default:
         return "portable";
     }
+}
+
+std::vector<StencilKernel> supportedStencilKernels()
+{
+    std::vector<StencilKernel> kernels;
+    for (StencilKernel kernel :
+         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+        if (stencilKernelSupported(kernel)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
 }
 
 // The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so

@@ -3,11 +3,16 @@
 
 #include "stencil.h"
 
+#include <vector>
+
 // portable runs on any processor; avx2 needs AVX2 and FMA; avx512 needs AVX-512 F and VL.
 enum class StencilKernel { portable, avx2, avx512 };
 
 // Compiled into this build and supported by this processor.
 bool stencilKernelSupported(StencilKernel kernel);
+
+// The kernels that stencilKernelSupported answers true for, narrowest first.
+std::vector<StencilKernel> supportedStencilKernels();
 
 // The kernel that stepCube uses: the widest one supported here.
 StencilKernel fastestStencilKernel();
