@@ -1,5 +1,5 @@
 // The real 624^3 medium: start values, the fixed outer layer, the roles and their exchange,
-// the storage, and the threaded step against the literal update.
+// the storage, the threaded step against the literal update, and the choice of its kernel.
 #include "medium.h"
 #include "source.h"
 #include "stencil_cell.h"
@@ -10,7 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -185,25 +187,110 @@ void fillCentralBlock()
     }
 }
 
-// As the frame loop does it: the source, then the step, here with 1, 2 and all threads.
+// As the frame loop does it: the source, then the step while the calling thread runs other work,
+// here with 1, 2 and all threads, and with each kernel this processor runs as the one in use.
+// The work runs once, on the calling thread, and the step is the literal update's all the same.
 TEST_F(Medium, ThreadedStepMatchesTheLiteralUpdateAfterSourceFrames)
 {
     initMedium();
     fillCentralBlock();
     const int saved = omp_get_max_threads();
+    const StencilKernel fastest = fastestStencilKernel();
+    struct Case {
+        StencilKernel kernel;
+        int threads;
+    };
+    std::vector<Case> cases = {{fastest, 1}, {fastest, 2}, {fastest, saved}};
+    for (StencilKernel kernel : supportedStencilKernels()) {
+        if (kernel != fastest) {
+            cases.push_back({kernel, saved});
+        }
+    }
     int frame = 0;
-    for (int threads : {1, 2, saved}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        omp_set_num_threads(threads);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(stencilKernelName(c.kernel)) + ", " + std::to_string(c.threads) +
+                     " threads");
+        omp_set_num_threads(c.threads);
+        useStencilKernel(c.kernel);
+        EXPECT_EQ(stencilKernelInUse(), c.kernel);
         injectSphericalSource(SOURCE_WAVELENGTH, frame++);
         swapFieldRoles();
         const LiteralPlanes want({1, 2, 290, 311, 312, 313, 336, 621, 622});
         swapFieldRoles();
-        stepMedium();
+        int runs = 0;
+        std::thread::id ranOn;
+        stepMediumWhile([&] {
+            ++runs;
+            ranOn = std::this_thread::get_id();
+        });
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
         EXPECT_TRUE(want.matches(*otherField));
     }
+    useStencilKernel(fastest);
     omp_set_num_threads(saved);
     initMedium();
+}
+
+// The kernel named by WAVE_MEDIUM_KERNEL, for processors with every kernel, with AVX2 and no
+// AVX-512, and with the portable kernel alone (as on ARM): unset or empty, the widest; a name
+// the processor runs, that one; an unknown name or a kernel it cannot run, one line naming the
+// kernels it can.
+TEST(KernelChoice, RequestsAgainstWhatTheProcessorRuns)
+{
+    using K = StencilKernel;
+    const std::vector<K> all = {K::portable, K::avx2, K::avx512};
+    const std::vector<K> noAvx512 = {K::portable, K::avx2};
+    const std::vector<K> portableOnly = {K::portable};
+    struct Case {
+        const char* requested;
+        const std::vector<K>& runnable;
+        std::optional<K> want;
+        const char* error;
+    } cases[] = {
+        {nullptr, all, K::avx512, ""},
+        {"", all, K::avx512, ""},
+        {nullptr, noAvx512, K::avx2, ""},
+        {"", portableOnly, K::portable, ""},
+        {"portable", all, K::portable, ""},
+        {"avx2", all, K::avx2, ""},
+        {"avx512", all, K::avx512, ""},
+        {"avx2", noAvx512, K::avx2, ""},
+        {"portable", portableOnly, K::portable, ""},
+        {"avx9", all, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=avx9: unknown kernel; this processor runs portable, avx2, avx512"},
+        {"AVX2", noAvx512, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=AVX2: unknown kernel; this processor runs portable, avx2"},
+        {"avx2 ", all, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=avx2 : unknown kernel; this processor runs portable, avx2, avx512"},
+        {"avx512", noAvx512, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=avx512: this processor cannot run that kernel; it runs portable, "
+         "avx2"},
+        {"avx2", portableOnly, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=avx2: this processor cannot run that kernel; it runs portable"},
+        // What cannot be shown on one line is shown escaped.
+        {"avx\n2\x1b\xc3\xa9", all, std::nullopt,
+         "WAVE_MEDIUM_KERNEL=avx\\x0A2\\x1B\\xC3\\xA9: unknown kernel; this processor runs "
+         "portable, avx2, avx512"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested == nullptr ? std::string("unset") : std::string(c.requested));
+        std::string error;
+        EXPECT_EQ(chooseStencilKernel(c.requested, c.runnable, error), c.want);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// On this processor: unset gives the kernel the medium uses by default, and every kernel it
+// runs can be asked for by name.
+TEST(KernelChoice, ThisProcessorsKernels)
+{
+    std::string error;
+    EXPECT_EQ(chooseStencilKernel(nullptr, error), fastestStencilKernel());
+    for (StencilKernel kernel : supportedStencilKernels()) {
+        EXPECT_EQ(chooseStencilKernel(stencilKernelName(kernel), error), kernel);
+    }
+    EXPECT_EQ(error, "");
 }
 
 }  // namespace

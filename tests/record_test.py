@@ -9,6 +9,7 @@ costs two runs of over 530 frames.
 """
 import json
 import os
+import platform
 import pty
 import shutil
 import signal
@@ -37,6 +38,18 @@ def decodeRgb(path):
                              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                             capture_output=True, check=True).stdout
     return stream["width"], stream["height"], pixels
+
+
+def runnableKernels():
+    """The kernels this processor runs, narrowest first, from the flags the kernel reports."""
+    if platform.machine() not in ("x86_64", "AMD64"):
+        return ["portable"]
+    with open("/proc/cpuinfo") as cpuinfo:
+        flags = next((line.split(":", 1)[1].split() for line in cpuinfo
+                      if line.startswith("flags")), [])
+    needs = {"avx2": ["avx2", "fma"], "avx512": ["avx512f", "avx512vl"]}
+    return ["portable"] + [kernel for kernel in ("avx2", "avx512")
+                           if all(flag in flags for flag in needs[kernel])]
 
 
 def pngNames(frames):
@@ -122,6 +135,26 @@ class Refusals(Scratch):
         # Not one of the runs above filled the medium.
         self.assertLess(peak, MEDIUM_KB // 4)
 
+    def testKernelItCannotRunEndsWithStatus1BeforeAnyWork(self):
+        # A fault of the environment, not of the request: status 1, as for a run that fails.
+        runnable = runnableKernels()
+        runs = ", ".join(runnable)
+        beyond = [kernel for kernel in ("avx2", "avx512") if kernel not in runnable]
+        cases = [("avx9", f"unknown kernel; this processor runs {runs}"),
+                 ("AVX2", f"unknown kernel; this processor runs {runs}"),
+                 (beyond[0] if beyond else None,
+                  f"this processor cannot run that kernel; it runs {runs}")]
+        for value, reason in cases:
+            with self.subTest(kernel=value):
+                if value is None:
+                    self.skipTest("this processor runs every kernel")
+                env = dict(os.environ, WAVE_MEDIUM_KERNEL=value)
+                status, out, err, used = self.record("--frames", "0-10", "--out", "d", env=env)
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(err, f"wave-medium-record: WAVE_MEDIUM_KERNEL={value}: {reason}\n")
+                self.assertEqual(self.everything(), [])
+                self.assertLess(used, MEDIUM_KB // 4)
+
     def testHelpAndVersion(self):
         for argument, mentions in [("--help", "--frames FIRST-LAST[:STEP]"),
                                    ("--version", "wave-medium-record ")]:
@@ -190,6 +223,18 @@ class Outputs(Scratch):
         status, out, err, _ = self.record("--frames", "0-0", "--out", "frames")
         self.assertEqual((status, out, err), (0, "", ""))
         self.assertPicture(self.path("frames", "frame_00000.png"))
+
+    def testEveryKernelRecordsTheSameFrames(self):
+        # Frame 24 is drawn from a medium that the source and 24 steps have changed.
+        frames = {}
+        for kernel in runnableKernels():
+            with self.subTest(kernel=kernel):
+                env = dict(os.environ, WAVE_MEDIUM_KERNEL=kernel)
+                status, out, err, _ = self.record("--frames", "24-24", "--out", kernel, env=env)
+                self.assertEqual((status, out, err), (0, "", ""))
+                with open(self.path(kernel, "frame_00024.png"), "rb") as png:
+                    frames[kernel] = png.read()
+        self.assertEqual(len(set(frames.values())), 1, "the frames differ between kernels")
 
     def testInterruptKeepsFinishedFrames(self):
         process = subprocess.Popen(

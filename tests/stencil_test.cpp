@@ -1,5 +1,6 @@
 // The update rule on small cubes: the drift of a uniform interior, the fixed outer layer,
-// time reversal, and every kernel against the literal update at several thread counts.
+// time reversal, every weight and offset by a known answer, every kernel against the literal
+// update at several thread counts, and the pieces a step is cut into.
 #include "stencil.h"
 #include "stencil_kernels.h"
 
@@ -9,9 +10,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -203,18 +205,6 @@ private:
     int saved_;
 };
 
-std::vector<StencilKernel> supportedKernels()
-{
-    std::vector<StencilKernel> kernels;
-    for (StencilKernel kernel :
-         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
-        if (stencilKernelSupported(kernel)) {
-            kernels.push_back(kernel);
-        }
-    }
-    return kernels;
-}
-
 TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
 {
     EXPECT_TRUE(stencilKernelSupported(StencilKernel::portable));
@@ -250,7 +240,7 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
             SCOPED_TRACE(d.name);
             Cube reference = d.other;
             stepCubeReference(d.current.data(), reference.data(), n);
-            for (StencilKernel kernel : supportedKernels()) {
+            for (StencilKernel kernel : supportedStencilKernels()) {
                 for (int threads : {1, 2, 3, all}) {
                     SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                                  std::to_string(threads) + " threads");
@@ -264,36 +254,199 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
     }
 }
 
-// The frame loop presents the window alongside the step: the task runs once, on the calling
-// thread (the one that owns the window), also when there is nothing to step, and the step is
-// the same.
-TEST(StencilKernels, AlongsideTaskRunsOnceOnTheCallingThreadAndChangesNoCell)
+// Every neighbour's offset and weight by a known answer: one cell of value 8 among zeros, stepped
+// once with other = 0, gives each of its 26 neighbours exactly the weight of its group times 8
+// (face 0.23076923, edge 0.1153846, corner 0.076923, the product rounded to float), itself
+// -1.384615 times 8, and every other cell 0. An offset or a group mistaken the same way in the
+// literal update and in a kernel's tables shows here, where comparing the two cannot see it.
+// The cell takes every column of a row long enough for two AVX-512 vectors and a remainder,
+// so that it passes through every lane, and rows of both parities, so through both rows of a
+// pair.
+TEST(StencilKernels, EveryNeighbourGetsItsGroupsWeight)
 {
-    const int n = 40;
-    const Cube current = randomCube(n, 7);
-    const Cube start = randomCube(n, 8);
-    Cube reference = start;
-    stepCubeReference(current.data(), reference.data(), n);
-    for (int threads : {1, 2, omp_get_max_threads()}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        const ThreadCount count(threads);
-        struct Case {
-            int zBegin, zEnd;
-        } cases[] = {{1, n - 1}, {5, 5}};
-        for (const Case& c : cases) {
-            int runs = 0;
-            std::thread::id ranOn;
-            Cube fast = start;
-            stepCubeWith(fastestStencilKernel(), current.data(), fast.data(), n, c.zBegin, c.zEnd,
-                         [&] {
-                             ++runs;
-                             ranOn = std::this_thread::get_id();
-                         });
-            EXPECT_EQ(runs, 1);
-            EXPECT_EQ(ranOn, std::this_thread::get_id());
-            EXPECT_TRUE(sameBits(fast, c.zBegin < c.zEnd ? reference : start));
+    constexpr int n = 20;
+    constexpr float value = 8.0f;
+    const double groupWeight[] = {-1.384615, 0.23076923, 0.1153846, 0.076923};
+    struct Stepper {
+        std::string name;
+        std::function<void(const float*, float*)> step;
+    };
+    std::vector<Stepper> steppers = {
+        {"literal update", [](const float* c, float* o) { stepCubeReference(c, o, n); }}};
+    for (StencilKernel kernel : supportedStencilKernels()) {
+        for (int threads : {1, 3}) {
+            steppers.push_back({std::string(stencilKernelName(kernel)) + ", " +
+                                    std::to_string(threads) + " threads",
+                                [kernel, threads](const float* c, float* o) {
+                                    const ThreadCount count(threads);
+                                    stepCubeWith(kernel, c, o, n, 1, n - 1);
+                                }});
         }
     }
+    const int middle = n / 2;
+    for (const Stepper& stepper : steppers) {
+        SCOPED_TRACE(stepper.name);
+        for (int y : {middle, middle + 1}) {
+            for (int x = 2; x <= n - 3; ++x) {
+                SCOPED_TRACE("cell at z " + std::to_string(middle) + ", y " + std::to_string(y) +
+                             ", x " + std::to_string(x));
+                Cube current(n * n * n, 0.0f);
+                current[index(n, middle, y, x)] = value;
+                Cube other(n * n * n, 0.0f);
+                stepper.step(current.data(), other.data());
+                int wrong = 0;
+                for (int k = 0; k < n; ++k) {
+                    for (int j = 0; j < n; ++j) {
+                        for (int i = 0; i < n; ++i) {
+                            const int dz = k - middle;
+                            const int dy = j - y;
+                            const int dx = i - x;
+                            float want = 0.0f;
+                            if (std::abs(dz) <= 1 && std::abs(dy) <= 1 && std::abs(dx) <= 1) {
+                                const int group = (dz != 0) + (dy != 0) + (dx != 0);
+                                want = static_cast<float>(groupWeight[group] * value);
+                            }
+                            const float got = other[index(n, k, j, i)];
+                            if (std::bit_cast<std::uint32_t>(got) !=
+                                std::bit_cast<std::uint32_t>(want)) {
+                                if (++wrong <= 3) {
+                                    ADD_FAILURE() << "offset (" << dz << ", " << dy << ", " << dx
+                                                  << "): " << got << " instead of " << want;
+                                }
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+// The order of each group's sum by a known answer, from this table of offsets written out apart
+// from the update's own. On a 3^3 cube, whose one interior cell sees all 26 neighbours, one
+// group at a time holds 2^60 and -2^60 at two of its entries and distinct powers of two below
+// 1 at the others, the other groups 0: the bigger of the two swallows what was summed before
+// it and the two then cancel exactly, so the result is the sum of the entries that come after
+// both. Over every pair of entries that tells the whole order apart (but for the first two
+// entries, which commute).
+TEST(Stencil, EachGroupIsSummedInTheStatedOrder)
+{
+    struct Offset {
+        int dz, dy, dx;
+    };
+    const std::vector<Offset> faces = {{-1, 0, 0}, {0, -1, 0}, {0, 1, 0},
+                                       {0, 0, -1}, {0, 0, 1},  {1, 0, 0}};
+    const std::vector<Offset> edges = {{-1, -1, 0}, {0, -1, -1}, {1, -1, 0}, {-1, 0, -1},
+                                       {0, -1, 1},  {1, 0, -1},  {-1, 0, 1}, {0, 1, -1},
+                                       {1, 0, 1},   {-1, 1, 0},  {0, 1, 1},  {1, 1, 0}};
+    const std::vector<Offset> corners = {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1},
+                                         {1, -1, -1},  {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+    struct Group {
+        const char* name;
+        const std::vector<Offset>& offsets;
+        double weight;
+    } groups[] = {
+        {"face", faces, 0.23076923}, {"edge", edges, 0.1153846}, {"corner", corners, 0.076923}};
+    constexpr int n = 3;
+    const float big = std::ldexp(1.0f, 60);
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.name);
+        const int entries = static_cast<int>(group.offsets.size());
+        for (int plus = 0; plus < entries; ++plus) {
+            for (int minus = 0; minus < entries; ++minus) {
+                if (plus == minus) {
+                    continue;
+                }
+                Cube current(n * n * n, 0.0f);
+                double sum = 0.0;
+                for (int k = 0; k < entries; ++k) {
+                    const float cell = k == plus    ? big
+                                       : k == minus ? -big
+                                                    : std::ldexp(1.0f, -1 - k);
+                    const Offset& d = group.offsets[k];
+                    current[index(n, 1 + d.dz, 1 + d.dy, 1 + d.dx)] = cell;
+                    sum = k == 0 ? cell : sum + cell;
+                }
+                const float want = static_cast<float>(sum * group.weight);
+                Cube other(n * n * n, 0.0f);
+                stepCubeReference(current.data(), other.data(), n);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(other[index(n, 1, 1, 1)]),
+                          std::bit_cast<std::uint32_t>(want))
+                    << "2^60 at entry " << plus + 1 << ", -2^60 at entry " << minus + 1 << ": "
+                    << other[index(n, 1, 1, 1)] << " instead of " << want;
+            }
+        }
+    }
+}
+
+// The pieces of a step, for every cube size up to 90 and the medium's, at thread counts from
+// one to more than there are row pairs: each interior cell of the planes asked for lies in
+// exactly one piece, every band but the last holds an even number of rows from an odd row on,
+// and there is a band for every thread wherever there are row pairs enough.
+TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
+{
+    std::vector<int> sizes;
+    for (int n = 3; n <= 90; ++n) {
+        sizes.push_back(n);
+    }
+    sizes.push_back(624);
+    for (int n : sizes) {
+        struct Range {
+            int zBegin, zEnd;
+        } ranges[] = {{1, n - 1}, {1, std::min(4, n - 1)}, {(n - 1) / 2, n - 1}};
+        for (const Range& range : ranges) {
+            for (int threads : {1, 2, 3, 7, 15, 64}) {
+                SCOPED_TRACE("n " + std::to_string(n) + ", planes " + std::to_string(range.zBegin) +
+                             ".." + std::to_string(range.zEnd) + ", " + std::to_string(threads) +
+                             " threads");
+                const StepPlan plan = planStep(n, range.zBegin, range.zEnd, threads);
+                ASSERT_EQ(plan.pieces, plan.bands * plan.runs);
+                const int pairs = (n - 1) / 2;
+                ASSERT_GE(plan.bands, std::min(threads, pairs));
+                // A piece covers whole rows from column 1 to n - 2, so counting rows counts cells.
+                std::vector<int> times(static_cast<std::size_t>(n) * n, 0);
+                for (int p = 0; p < plan.pieces; ++p) {
+                    const StepPiece piece = pieceOf(plan, p);
+                    SCOPED_TRACE("piece " + std::to_string(p));
+                    ASSERT_LT(piece.yBegin, piece.yEnd);
+                    ASSERT_LT(piece.zBegin, piece.zEnd);
+                    ASSERT_GE(piece.yBegin, 1);
+                    ASSERT_LE(piece.yEnd, n - 1);
+                    ASSERT_GE(piece.zBegin, range.zBegin);
+                    ASSERT_LE(piece.zEnd, range.zEnd);
+                    ASSERT_EQ((piece.yBegin - 1) % 2, 0);
+                    if (piece.yEnd != n - 1) {
+                        ASSERT_EQ((piece.yEnd - piece.yBegin) % 2, 0);
+                    }
+                    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
+                        for (int y = piece.yBegin; y < piece.yEnd; ++y) {
+                            ++times[static_cast<std::size_t>(z) * n + y];
+                        }
+                    }
+                }
+                int wrong = 0;
+                for (int z = range.zBegin; z < range.zEnd; ++z) {
+                    for (int y = 1; y < n - 1; ++y) {
+                        wrong += times[static_cast<std::size_t>(z) * n + y] != 1;
+                    }
+                }
+                ASSERT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+TEST(StepPlan, NothingToStepGivesNoPieces)
+{
+    EXPECT_EQ(planStep(2, 1, 1, 4).pieces, 0);
+    EXPECT_EQ(planStep(40, 5, 5, 4).pieces, 0);
+    EXPECT_EQ(planStep(40, 6, 5, 4).pieces, 0);
+    Cube current = randomCube(8, 1);
+    Cube other = randomCube(8, 2);
+    const Cube before = other;
+    stepCubeWith(fastestStencilKernel(), current.data(), other.data(), 8, 4, 4);
+    EXPECT_TRUE(sameBits(other, before));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void applySource(RunState& state)
 void advanceMedium(RunState& state, const std::function<void()>& alongside)
 {
     applySource(state);
-    stepMediumAlongside(alongside);
+    stepMediumWhile(alongside);
 }
 
 void advanceFrameCounter(RunState& state)

@@ -8,10 +8,22 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 int main(int, char**)
 {
+    // Before anything else: a kernel this processor cannot run ends the run before the window.
+    std::string kernelError;
+    const std::optional<StencilKernel> kernel =
+        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
+    if (!kernel) {
+        std::fprintf(stderr, "wave-medium: %s\n", kernelError.c_str());
+        return 1;
+    }
+    useStencilKernel(*kernel);
     if (TTF_Init() != 0) {
         failStartup("cannot start the text library", TTF_GetError());
     }

@@ -4,7 +4,12 @@
 #include "stencil.h"
 #include "stencil_kernels.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #if defined(__linux__)
@@ -20,6 +25,9 @@ Field* otherField = &firstField;
 
 namespace {
 
+// Unset until start-up chooses; the processor's features are not asked for before main.
+std::optional<StencilKernel> chosenKernel;
+
 // Asks for transparent huge pages on this machine, where they are granted on request only. It
 // must come before the first touch: a page faulted in small stays small until the kernel's
 // background merging gets to it. Where the request is refused the medium works the same, slower.
@@ -30,6 +38,23 @@ void adviseHugePages(Field& field)
 #else
     (void)field;
 #endif
+}
+
+// requested as it can be shown on one line: bytes outside printable ASCII as \xNN.
+std::string printable(const char* requested)
+{
+    std::string shown;
+    for (const char* p = requested; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -56,14 +81,77 @@ void initMedium()
 
 void stepMedium()
 {
-    stepMediumAlongside({});
+    stepMediumWhile({});
 }
 
-void stepMediumAlongside(const std::function<void()>& alongside)
+// The one parallel region of a step. Thread 0 is the calling thread: it runs work first, and
+// the pieces it has no time for go to the others as they come free.
+void stepMediumWhile(const std::function<void()>& work)
 {
     swapFieldRoles();
-    stepCubeWith(fastestStencilKernel(), &(*currentField)[0][0][0], &(*otherField)[0][0][0],
-                 MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, alongside);
+    const StencilKernel kernel = stencilKernelInUse();
+    const float* current = &(*currentField)[0][0][0];
+    float* other = &(*otherField)[0][0][0];
+    const StepPlan plan = planStep(MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, omp_get_max_threads());
+#pragma omp parallel
+    {
+        if (work && omp_get_thread_num() == 0) {
+            work();
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int index = 0; index < plan.pieces; ++index) {
+            stepPiece(kernel, current, other, MEDIUM_SIZE, pieceOf(plan, index));
+        }
+    }
+}
+
+std::optional<StencilKernel> chooseStencilKernel(const char* requested,
+                                                 const std::vector<StencilKernel>& runnable,
+                                                 std::string& error)
+{
+    const bool named = requested != nullptr && *requested != '\0';
+    if (!named && !runnable.empty()) {
+        return *std::max_element(runnable.begin(), runnable.end());
+    }
+    std::string names;
+    for (StencilKernel kernel : runnable) {
+        names += (names.empty() ? "" : ", ") + std::string(stencilKernelName(kernel));
+    }
+    std::optional<StencilKernel> known;
+    for (StencilKernel kernel :
+         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+        if (named && std::strcmp(requested, stencilKernelName(kernel)) == 0) {
+            known = kernel;
+        }
+    }
+    if (known && std::find(runnable.begin(), runnable.end(), *known) != runnable.end()) {
+        return known;
+    }
+    const std::string setting =
+        std::string(KERNEL_VARIABLE) + "=" + (named ? printable(requested) : "");
+    if (runnable.empty()) {
+        error = setting + ": this processor runs no kernel of this build";
+    } else if (known) {
+        error = setting + ": this processor cannot run that kernel; it runs " + names;
+    } else {
+        error = setting + ": unknown kernel; this processor runs " + names;
+    }
+    return std::nullopt;
+}
+
+std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error)
+{
+    return chooseStencilKernel(requested, supportedStencilKernels(), error);
+}
+
+void useStencilKernel(StencilKernel kernel)
+{
+    chosenKernel = kernel;
+}
+
+StencilKernel stencilKernelInUse()
+{
+    return chosenKernel ? *chosenKernel : fastestStencilKernel();
 }
 
 void swapFieldRoles()

@@ -1,8 +1,14 @@
-// The process-wide wave medium: two 624^3 time levels, their roles, start values and time step.
+// The process-wide wave medium: two 624^3 time levels, their roles, start values and time step,
+// and the kernel the step runs.
 #pragma once
+
+#include "stencil_kernels.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 constexpr int MEDIUM_SIZE = 624;                          // cells per axis, pixels per window side
 constexpr int MEDIUM_CENTER = 312;                        // centre index on each axis
@@ -29,13 +35,33 @@ extern Field* otherField;
 void initMedium();
 
 // Swaps the roles, then writes the next level into otherField on omp_get_max_threads() threads
-// (OMP_NUM_THREADS when set, else every hardware thread). Never writes the outer layer. The
-// threads touch only the medium and have finished when it returns.
+// (OMP_NUM_THREADS when set, else every hardware thread) with stencilKernelInUse(). Never writes
+// the outer layer. The threads touch only the medium and have finished when it returns.
 void stepMedium();
 
-// stepMedium, during which the calling thread first runs alongside while the other threads start
-// the step, then joins them. alongside must not touch the medium.
-void stepMediumAlongside(const std::function<void()>& alongside);
+// stepMedium, during which the calling thread first runs work, if given, while the other threads
+// start the step, then joins them; when it returns, work and the step are both done. work runs
+// once, on the calling thread, and must not touch the medium.
+void stepMediumWhile(const std::function<void()>& work);
+
+// The environment variable that names the kernel of the program and the recorder.
+constexpr const char* KERNEL_VARIABLE = "WAVE_MEDIUM_KERNEL";
+
+// The kernel that requested names ("portable", "avx2" or "avx512") if it is among runnable
+// (narrowest first); null or empty, the widest of runnable. Otherwise nothing, and error holds
+// one line that names the kernels of runnable, such as
+// "WAVE_MEDIUM_KERNEL=avx9: unknown kernel; this processor runs portable, avx2, avx512".
+std::optional<StencilKernel> chooseStencilKernel(const char* requested,
+                                                 const std::vector<StencilKernel>& runnable,
+                                                 std::string& error);
+
+// chooseStencilKernel among the kernels this build and processor run.
+std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error);
+
+// The kernel of every later step; it must be supported here. Until it is called the medium
+// steps with fastestStencilKernel().
+void useStencilKernel(StencilKernel kernel);
+StencilKernel stencilKernelInUse();
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();

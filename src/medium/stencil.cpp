@@ -1,5 +1,5 @@
-// The 27-point update rule: the literal reference, and the threaded step that the medium runs
-// with the widest kernel this processor supports.
+// The 27-point update rule: the literal reference, the kernels this processor supports, the
+// pieces a step is cut into, and stepping them.
 #include "stencil.h"
 
 #include "stencil_cell.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -81,44 +82,71 @@ const char* stencilKernelName(StencilKernel kernel)
     }
 }
 
+std::vector<StencilKernel> supportedStencilKernels()
+{
+    std::vector<StencilKernel> kernels;
+    for (StencilKernel kernel :
+         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+        if (stencilKernelSupported(kernel)) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
 // The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
 // that the kernel can pair them; each band's planes into PLANE_RUNS runs.
-void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
-                  int zEnd, const std::function<void()>& alongside)
+StepPlan planStep(int n, int zBegin, int zEnd, int threads)
 {
+    StepPlan plan;
+    plan.n = n;
+    plan.zBegin = zBegin;
+    plan.zEnd = zEnd;
     const int rows = n - 2;
     const int planes = zEnd - zBegin;
     if (rows <= 0 || planes <= 0) {
-        if (alongside) {
-            alongside();
-        }
+        return plan;
+    }
+    const int pairs = (rows + 1) / 2;
+    plan.bands =
+        std::min(pairs, std::max({1, threads, (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS}));
+    plan.runs = std::min(planes, PLANE_RUNS);
+    plan.pieces = plan.bands * plan.runs;
+    return plan;
+}
+
+StepPiece pieceOf(const StepPlan& plan, int index)
+{
+    const int pairs = (plan.n - 1) / 2;
+    const int planes = plan.zEnd - plan.zBegin;
+    const int band = index % plan.bands;
+    const int run = index / plan.bands;
+    auto bandStart = [&](int b) {
+        return 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * b / plan.bands);
+    };
+    return {bandStart(band), std::min(plan.n - 1, bandStart(band + 1)),
+            plan.zBegin + planes * run / plan.runs, plan.zBegin + planes * (run + 1) / plan.runs};
+}
+
+void stepPiece(StencilKernel kernel, const float* current, float* other, int n,
+               const StepPiece& piece)
+{
+    const StepRows stepRows = rowKernel(kernel);
+    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
+        stepRows(current, other, n, z, piece.yBegin, piece.yEnd);
+    }
+}
+
+void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
+                  int zEnd)
+{
+    const StepPlan plan = planStep(n, zBegin, zEnd, omp_get_max_threads());
+    if (plan.pieces == 0) {
         return;
     }
-    const StepRows stepRows = rowKernel(kernel);
-    const int pairs = (rows + 1) / 2;
-    const int bands = std::min(
-        pairs, std::max(omp_get_max_threads(), (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS));
-    const int runs = std::min(planes, PLANE_RUNS);
-#pragma omp parallel
-    {
-        // Thread 0 is the calling thread; the pieces it has no time for go to the others.
-        if (alongside && omp_get_thread_num() == 0) {
-            alongside();
-        }
-#pragma omp for schedule(dynamic, 1)
-        for (int piece = 0; piece < bands * runs; ++piece) {
-            const int band = piece % bands;
-            const int run = piece / bands;
-            const int yBegin =
-                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * band / bands);
-            const int yEnd = std::min(
-                n - 1,
-                1 + 2 * static_cast<int>(static_cast<long long>(pairs) * (band + 1) / bands));
-            const int runEnd = zBegin + planes * (run + 1) / runs;
-            for (int z = zBegin + planes * run / runs; z < runEnd; ++z) {
-                stepRows(current, other, n, z, yBegin, yEnd);
-            }
-        }
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int index = 0; index < plan.pieces; ++index) {
+        stepPiece(kernel, current, other, n, pieceOf(plan, index));
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +145,14 @@ std::string keptFrames(const Recording& run)
 
 int main(int argc, char** argv)
 {
+    // Before anything else, options included: a fault of the environment, so status 1.
+    std::string kernelError;
+    const std::optional<StencilKernel> kernel =
+        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
+    if (!kernel) {
+        failBeforeFrames(EXIT_RUN_FAILED, kernelError);
+    }
+    useStencilKernel(*kernel);
     const ParsedCommandLine parsed =
         parseRecordCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.action) {

@@ -1,7 +1,9 @@
-"""Bad environments: no display, no room to save, no font, a display that goes away."""
+"""Bad environments: no display, no room to save, no font, a display that goes away, a kernel
+that cannot run."""
 
 import errno
 import os
+import platform
 import shutil
 import subprocess
 import unittest
@@ -20,6 +22,18 @@ def unservedDisplay():
                    (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")):
             return f":{number}"
     raise AssertionError("no unserved display number in 9000-9099")
+
+
+def runnableKernels():
+    """The kernels this processor runs, narrowest first, from the flags the kernel reports."""
+    if platform.machine() not in ("x86_64", "AMD64"):
+        return ["portable"]
+    with open("/proc/cpuinfo") as cpuinfo:
+        flags = next((line.split(":", 1)[1].split() for line in cpuinfo
+                      if line.startswith("flags")), [])
+    needs = {"avx2": ["avx2", "fma"], "avx512": ["avx512f", "avx512vl"]}
+    return ["portable"] + [kernel for kernel in ("avx2", "avx512")
+                           if all(flag in flags for flag in needs[kernel])]
 
 
 def readBytes(path):
@@ -62,6 +76,48 @@ class Environment(WindowTestCase):
                 program = self.startProgram(display, directory=work, extra=extra)
                 self.expectOneLineAndStatus1(program)
                 self.assertNotIn(CAPTURE, os.listdir(work))
+
+    def test_kernel_it_cannot_run_one_line_and_status_1_before_the_window(self):
+        runnable = runnableKernels()
+        runs = ", ".join(runnable)
+        beyond = [kernel for kernel in ("avx2", "avx512") if kernel not in runnable]
+        cases = [("avx9", f"unknown kernel; this processor runs {runs}"),
+                 ("AVX2", f"unknown kernel; this processor runs {runs}"),
+                 (beyond[0] if beyond else None,
+                  f"this processor cannot run that kernel; it runs {runs}")]
+        server = self.startServer()
+        for value, reason in cases:
+            # With a display the window would open; without one, the kernel is still what is
+            # reported: it is checked before anything else.
+            for display in (server.display, None):
+                with self.subTest(kernel=value, display=display):
+                    if value is None:
+                        self.skipTest("this processor runs every kernel")
+                    work = os.path.join(self.directory, f"{value}-{display is not None}")
+                    os.mkdir(work)
+                    program = self.startProgram(display, directory=work, logs=self.directory,
+                                                extra={"WAVE_MEDIUM_KERNEL": value})
+                    self.assertEqual(self.expectOneLineAndStatus1(program),
+                                     f"wave-medium: WAVE_MEDIUM_KERNEL={value}: {reason}")
+                    self.assertEqual(os.listdir(work), [])
+
+    def test_chosen_kernel_runs(self):
+        for value in ("portable", ""):
+            with self.subTest(kernel=value):
+                work = os.path.join(self.directory, f"kernel-{value or 'empty'}")
+                os.mkdir(work)
+                server = self.startServer()
+                program = self.startProgram(server.display, directory=work,
+                                            extra={"WAVE_MEDIUM_KERNEL": value})
+                self.findWindow(server, program)
+                saves = self.watchSaves(work)
+                self.press(server, "b")
+                saves.waitForSaves(1)  # the frame loop is running
+                self.press(server, "Escape")
+                self.assertEqual(program.wait(), 0)
+                self.assertEqual((program.stdout(), program.stderr()), ("", ""))
+                self.assertEqual(readBmpHeader(os.path.join(work, CAPTURE)), (624, 624, 24))
+                server.stop()
 
     def test_unwritable_directory_reports_each_failed_save_and_runs_on(self):
         work = os.path.join(self.directory, "work")
