@@ -156,12 +156,15 @@ class Refusals(Scratch):
                 self.assertLess(used, MEDIUM_KB // 4)
 
     def testHelpAndVersion(self):
+        # They answer whatever kernel is asked for: the kernel matters only to a run.
         for argument, mentions in [("--help", "--frames FIRST-LAST[:STEP]"),
                                    ("--version", "wave-medium-record ")]:
-            with self.subTest(argument=argument):
-                status, out, err, _ = self.record(argument)
-                self.assertEqual((status, err), (0, ""))
-                self.assertIn(mentions, out)
+            for kernel in ("", "avx9"):
+                with self.subTest(argument=argument, kernel=kernel):
+                    env = dict(os.environ, WAVE_MEDIUM_KERNEL=kernel)
+                    status, out, err, _ = self.record(argument, env=env)
+                    self.assertEqual((status, err), (0, ""))
+                    self.assertIn(mentions, out)
         self.assertEqual(self.everything(), [])
 
 

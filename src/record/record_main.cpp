@@ -145,14 +145,6 @@ std::string keptFrames(const Recording& run)
 
 int main(int argc, char** argv)
 {
-    // Before anything else, options included: a fault of the environment, so status 1.
-    std::string kernelError;
-    const std::optional<StencilKernel> kernel =
-        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
-    if (!kernel) {
-        failBeforeFrames(EXIT_RUN_FAILED, kernelError);
-    }
-    useStencilKernel(*kernel);
     const ParsedCommandLine parsed =
         parseRecordCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.action) {
@@ -168,6 +160,15 @@ int main(int argc, char** argv)
         break;
     }
     const RecordOptions& options = parsed.options;
+    // Before any work, once the options are known to be sound: a fault of the environment, so
+    // status 1.
+    std::string kernelError;
+    const std::optional<StencilKernel> kernel =
+        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
+    if (!kernel) {
+        failBeforeFrames(EXIT_RUN_FAILED, kernelError);
+    }
+    useStencilKernel(*kernel);
     catchStopSignals();
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
