@@ -5,7 +5,7 @@
 //            all from currentField (drawFrame; gatherFrame then paintFrame)
 //   present  hand the finished picture on: to the screen, or to the recorder's files
 //   source   apply the source while it is active (applySource)
-//   step     one time step of the medium (advanceMedium, with the source)
+//   step     one time step of the medium (advanceMedium runs source and step)
 //   command  take the frame's command and carry it out (handleCommand)
 //   count    move the frame counter on; reaching 576 reverses time (advanceFrameCounter)
 // runFrame overlaps them: it fetches what draw reads first, then paints and presents on this
