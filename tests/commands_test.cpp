@@ -111,7 +111,7 @@ TEST_F(Commands, InputTable)
     EXPECT_EQ(pollCommand(), Command::none);
 }
 
-// (command, frame) -> roles exchanged?, loop ends? The exchange is seen before the counter stage.
+// (command, frame) -> roles exchanged?, loop ends? The exchange is seen before the count stage.
 TEST_F(Commands, DispatchTable)
 {
     struct Case {
@@ -137,8 +137,8 @@ TEST_F(Commands, DispatchTable)
     }
 }
 
-// The counter stage after the command: (start, R pressed?) -> counter after, roles exchanged?
-TEST_F(Commands, CounterStageAndReverseInterplay)
+// The count stage after the command stage: (start, r pressed?) -> counter after, roles exchanged?
+TEST_F(Commands, CountStageAndReverseInterplay)
 {
     struct Case {
         int frame;
@@ -152,7 +152,7 @@ TEST_F(Commands, CounterStageAndReverseInterplay)
         {5000, true, 5000, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frame << (c.reverse ? " with R" : ""));
+        SCOPED_TRACE(testing::Message() << c.frame << (c.reverse ? " with r" : ""));
         Field* before = currentField;
         RunState state;
         state.frameCounter = c.frame;

@@ -151,8 +151,8 @@ TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
 }
 
 // The loop draws the window while the medium steps, from cells fetched before the source: every
-// picture it presents equals the one drawn stage after stage (draw, then source, then step),
-// pixel for pixel, the source's frames included.
+// picture it presents equals, pixel for pixel, the one the stages make one after another (draw,
+// present, source, step), the source's frames included.
 TEST_F(FrameLoop, OverlappedFramesShowWhatTheStagesInOrderShow)
 {
     constexpr int FRAMES = 6;
