@@ -1,7 +1,9 @@
 // The input poll against the real event queue, the dispatcher's rules and the screen capture.
 #include "commands.h"
 #include "frame_loop.h"
+#include "frame_support.h"
 #include "medium.h"
+#include "surface.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +29,14 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+        screen = openWindow();
         ASSERT_NE(screen, nullptr) << SDL_GetError();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
     void SetUp() override
     {
-        while (pollCommand() != 0) {
+        while (pollCommand() != Command::none) {
         }
     }
 
@@ -62,7 +64,7 @@ SDL_Surface* Commands::screen = nullptr;
 
 TEST_F(Commands, EmptyQueueGivesNoCommand)
 {
-    EXPECT_EQ(pollCommand(), 0);
+    EXPECT_EQ(pollCommand(), Command::none);
 }
 
 TEST_F(Commands, EventsAheadOfACommandAreLostAndThoseBehindStay)
@@ -77,9 +79,9 @@ TEST_F(Commands, EventsAheadOfACommandAreLostAndThoseBehindStay)
     pushKey(SDL_KEYDOWN, SDLK_a);
     pushKey(SDL_KEYDOWN, SDLK_b);
     pushKey(SDL_KEYDOWN, SDLK_r);
-    EXPECT_EQ(pollCommand(), 'B');
-    EXPECT_EQ(pollCommand(), 'R');
-    EXPECT_EQ(pollCommand(), 0);
+    EXPECT_EQ(pollCommand(), Command::save);
+    EXPECT_EQ(pollCommand(), Command::reverse);
+    EXPECT_EQ(pollCommand(), Command::none);
 }
 
 TEST_F(Commands, InputTable)
@@ -89,25 +91,27 @@ TEST_F(Commands, InputTable)
         SDLMod mod;
         Command want;
     } cases[] = {
-        {SDLK_b, KMOD_NONE, 'B'},      {SDLK_b, KMOD_LSHIFT, 'B'},    {SDLK_b, KMOD_CAPS, 'B'},
-        {SDLK_b, KMOD_LCTRL, 'B'},     {SDLK_r, KMOD_NONE, 'R'},      {SDLK_r, KMOD_RALT, 'R'},
-        {SDLK_ESCAPE, KMOD_NONE, 'X'}, {SDLK_x, KMOD_NONE, 0},        {SDLK_q, KMOD_NONE, 0},
-        {SDLK_SPACE, KMOD_NONE, 0},    {SDLK_LSHIFT, KMOD_LSHIFT, 0},
+        {SDLK_b, KMOD_NONE, Command::save},        {SDLK_b, KMOD_LSHIFT, Command::save},
+        {SDLK_b, KMOD_CAPS, Command::save},        {SDLK_b, KMOD_LCTRL, Command::save},
+        {SDLK_r, KMOD_NONE, Command::reverse},     {SDLK_r, KMOD_RALT, Command::reverse},
+        {SDLK_ESCAPE, KMOD_NONE, Command::quit},   {SDLK_x, KMOD_NONE, Command::none},
+        {SDLK_q, KMOD_NONE, Command::none},        {SDLK_SPACE, KMOD_NONE, Command::none},
+        {SDLK_LSHIFT, KMOD_LSHIFT, Command::none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
         pushKey(SDL_KEYDOWN, c.sym, c.mod);
         EXPECT_EQ(pollCommand(), c.want);
         pushKey(SDL_KEYUP, c.sym, c.mod);
-        EXPECT_EQ(pollCommand(), 0);
+        EXPECT_EQ(pollCommand(), Command::none);
     }
     pushEvent(SDL_QUIT);
-    EXPECT_EQ(pollCommand(), 'X');
+    EXPECT_EQ(pollCommand(), Command::quit);
     pushEvent(SDL_ACTIVEEVENT);
-    EXPECT_EQ(pollCommand(), 0);
+    EXPECT_EQ(pollCommand(), Command::none);
 }
 
-// (command, frame) -> roles exchanged?, loop ends? The exchange is seen before the counter stage.
+// (command, frame) -> roles exchanged?, loop ends? The exchange is seen before the count stage.
 TEST_F(Commands, DispatchTable)
 {
     struct Case {
@@ -116,12 +120,14 @@ TEST_F(Commands, DispatchTable)
         bool swapped;
         bool ends;
     } cases[] = {
-        {0, 600, false, false},   {'R', 0, false, false},  {'R', 528, false, false},
-        {'R', 529, true, false},  {'R', 575, true, false}, {'R', 4999, true, false},
-        {'R', 5000, true, false}, {'X', 600, false, true}, {'X', 0, false, true},
+        {Command::none, 600, false, false},    {Command::reverse, 0, false, false},
+        {Command::reverse, 528, false, false}, {Command::reverse, 529, true, false},
+        {Command::reverse, 575, true, false},  {Command::reverse, 4999, true, false},
+        {Command::reverse, 5000, true, false}, {Command::quit, 600, false, true},
+        {Command::quit, 0, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.command << " at " << c.frame);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.command) << " at " << c.frame);
         Field* before = currentField;
         EXPECT_EQ(handleCommand(c.command, c.frame, screen), c.ends);
         EXPECT_EQ(currentField != before, c.swapped);
@@ -131,8 +137,8 @@ TEST_F(Commands, DispatchTable)
     }
 }
 
-// The counter stage after the command: (start, R pressed?) -> counter after, roles exchanged?
-TEST_F(Commands, CounterStageAndReverseInterplay)
+// The count stage after the command stage: (start, r pressed?) -> counter after, roles exchanged?
+TEST_F(Commands, CountStageAndReverseInterplay)
 {
     struct Case {
         int frame;
@@ -146,11 +152,12 @@ TEST_F(Commands, CounterStageAndReverseInterplay)
         {5000, true, 5000, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frame << (c.reverse ? " with R" : ""));
+        SCOPED_TRACE(testing::Message() << c.frame << (c.reverse ? " with r" : ""));
         Field* before = currentField;
         RunState state;
         state.frameCounter = c.frame;
-        EXPECT_FALSE(handleCommand(c.reverse ? 'R' : 0, state.frameCounter, screen));
+        EXPECT_FALSE(handleCommand(c.reverse ? Command::reverse : Command::none, state.frameCounter,
+                                   screen));
         advanceFrameCounter(state);
         EXPECT_EQ(state.frameCounter, c.after);
         EXPECT_EQ(currentField != before, c.swapped);
@@ -196,21 +203,15 @@ protected:
 TEST_F(Capture, BSavesTheWindowAs24BitBmpAndReplacesTheOldOne)
 {
     paint(200, 100, 50);
-    EXPECT_FALSE(handleCommand('B', 0, screen));
+    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
     SDL_Surface* saved = SDL_LoadBMP(CAPTURE_FILE_NAME);
     ASSERT_NE(saved, nullptr) << SDL_GetError();
     EXPECT_EQ(saved->w, 624);
     EXPECT_EQ(saved->h, 624);
     EXPECT_EQ(saved->format->BitsPerPixel, 24);
-    const auto colourAt = [](SDL_Surface* s, int x, int y) {
-        const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + 3 * x;
-        Uint8 rgb[3];
-        SDL_GetRGB(p[0] | (p[1] << 8) | (p[2] << 16), s->format, &rgb[0], &rgb[1], &rgb[2]);
-        return std::vector<int>{rgb[0], rgb[1], rgb[2]};
-    };
-    EXPECT_EQ(colourAt(saved, 0, 0), (std::vector<int>{200, 100, 50}));
-    EXPECT_EQ(colourAt(saved, 105, 60), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(colourAt(saved, 623, 623), (std::vector<int>{200, 100, 50}));
+    EXPECT_EQ(pixelColour(saved, 0, 0), (Rgb{200, 100, 50}));
+    EXPECT_EQ(pixelColour(saved, 105, 60), (Rgb{1, 2, 3}));
+    EXPECT_EQ(pixelColour(saved, 623, 623), (Rgb{200, 100, 50}));
     SDL_FreeSurface(saved);
     EXPECT_EQ(fs::file_size(CAPTURE_FILE_NAME), 54u + 624u * 624u * 3u);
 
@@ -234,7 +235,7 @@ TEST_F(Capture, FailedSaveReportsAndCarriesOn)
     fs::remove(gone);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(saveScreenCapture(screen));
-    EXPECT_FALSE(handleCommand('B', 0, screen));
+    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("cannot save screen_capture.bmp"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
@@ -299,20 +300,20 @@ protected:
     static Command expectedCommand(const SDL_Event& event)
     {
         if (event.type == SDL_QUIT) {
-            return 'X';
+            return Command::quit;
         }
         if (event.type != SDL_KEYDOWN) {
-            return 0;
+            return Command::none;
         }
         switch (event.key.keysym.sym) {
         case SDLK_b:
-            return 'B';
+            return Command::save;
         case SDLK_r:
-            return 'R';
+            return Command::reverse;
         case SDLK_ESCAPE:
-            return 'X';
+            return Command::quit;
         default:
-            return 0;
+            return Command::none;
         }
     }
 
@@ -348,13 +349,14 @@ TEST_F(EventFuzz, EachPollYieldsTheNextCommandAndLeavesTheRestQueued)
         }
         std::size_t next = 0;
         for (;;) {
-            while (next < events.size() && expectedCommand(events[next]) == 0) {
+            while (next < events.size() && expectedCommand(events[next]) == Command::none) {
                 ++next;
             }
-            const Command want = next < events.size() ? expectedCommand(events[next]) : 0;
+            const Command want =
+                next < events.size() ? expectedCommand(events[next]) : Command::none;
             const Command got = pollCommand();
             ASSERT_EQ(got, want) << "at event " << next;
-            if (want == 0) {
+            if (want == Command::none) {
                 break;
             }
             ++next;

@@ -1,5 +1,7 @@
-// The stages of a frame on the real medium: the source's frames and the first pictures.
+// The stages of a frame on the real medium: the source's frames, the first pictures, and one
+// frame at each of the thresholds of the counter.
 #include "frame_loop.h"
+#include "frame_support.h"
 #include "medium.h"
 #include "slice_view.h"
 #include "source.h"
@@ -19,14 +21,22 @@ class FrameLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-        mark = SDL_CreateRGBSurface(SDL_HWSURFACE, 1, 20, 24, 0, 0, 0, 0);
-        ASSERT_NE(mark, nullptr) << SDL_GetError();
+        FrameSurfaces surfaces;
+        const std::string error = openFrameSurfaces(surfaces, Labels::none);
+        ASSERT_EQ(error, "");
+        screen = surfaces.screen;
+        mark = surfaces.markSurface;
         initMedium();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
+
+    // The window's bytes as they are now.
+    static std::vector<std::uint8_t> picture()
+    {
+        SurfaceLock lock(screen);
+        const auto* pixels = static_cast<const std::uint8_t*>(screen->pixels);
+        return {pixels, pixels + static_cast<std::size_t>(screen->pitch) * screen->h};
+    }
 
     static SDL_Surface* screen;
     static SDL_Surface* mark;
@@ -35,7 +45,9 @@ protected:
 SDL_Surface* FrameLoop::screen = nullptr;
 SDL_Surface* FrameLoop::mark = nullptr;
 
-// The source runs on frames 0 ... 480; the flag falls after the source stage of frame 480.
+// The source runs on frames 0 ... 480; the flag falls in the source stage of frame 480, and a
+// source that has stopped changes no cell. (That the source stage of a whole frame lowers it
+// shows in the table of thresholds below.)
 TEST_F(FrameLoop, SourceFlagFallsAfterFrame480)
 {
     struct Case {
@@ -45,15 +57,17 @@ TEST_F(FrameLoop, SourceFlagFallsAfterFrame480)
     for (const Case& c : cases) {
         RunState state;
         state.frameCounter = c.frame;
-        advanceMedium(state);
+        applySource(state);
         EXPECT_EQ(state.sourceActive, c.activeAfter) << c.frame;
     }
+    initMedium();
     RunState stopped;
     stopped.frameCounter = 481;
     stopped.sourceActive = false;
-    advanceMedium(stopped);
+    applySource(stopped);
     EXPECT_FALSE(stopped.sourceActive);
-    initMedium();
+    EXPECT_EQ((*currentField)[MEDIUM_CENTER][MEDIUM_CENTER][MEDIUM_CENTER], INITIAL_CELL_VALUE);
+    EXPECT_EQ((*otherField)[MEDIUM_CENTER][MEDIUM_CENTER][MEDIUM_CENTER], INITIAL_CELL_VALUE);
 }
 
 // Without time steps the applications simply add up at the centre. Over frames 0 ... 480 the
@@ -90,9 +104,7 @@ TEST_F(FrameLoop, SliceShowsAPatternGrowingFromTheCentre)
             SurfaceLock lock(screen);
             for (int x = 0; x < MEDIUM_SIZE; ++x) {
                 for (int y = 0; y < MEDIUM_SIZE; ++y) {
-                    const auto* p = static_cast<const std::uint8_t*>(screen->pixels) +
-                                    y * screen->pitch + 3 * x;
-                    if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                    if (pixelValue(screen, x, y) == 0) {
                         continue;
                     }
                     ++lit;
@@ -116,7 +128,7 @@ TEST_F(FrameLoop, SliceShowsAPatternGrowingFromTheCentre)
 }
 
 // The one loop body: each frame is presented before its command is asked for, both see the
-// frame's counter, and the frame whose command is 'X' is the last.
+// frame's counter, and the frame whose command is quit is the last.
 TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
 {
     initMedium();
@@ -130,7 +142,7 @@ TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
         },
         [&](const RunState& state) {
             calls.push_back("command " + std::to_string(state.frameCounter));
-            return state.frameCounter == 2 ? 'X' : Command{0};
+            return state.frameCounter == 2 ? Command::quit : Command::none;
         });
     const std::vector<std::string> want = {"present 0", "command 0", "present 1",
                                            "command 1", "present 2", "command 2"};
@@ -139,18 +151,12 @@ TEST_F(FrameLoop, RunFramesPresentsThenAsksForTheCommand)
 }
 
 // The loop draws the window while the medium steps, from cells fetched before the source: every
-// picture it presents equals the one drawn stage after stage (draw, then source, then step),
-// pixel for pixel, the source's frames included.
+// picture it presents equals, pixel for pixel, the one the stages make one after another (draw,
+// present, source, step), the source's frames included.
 TEST_F(FrameLoop, OverlappedFramesShowWhatTheStagesInOrderShow)
 {
     constexpr int FRAMES = 6;
     const LabelSet noLabels;
-    const std::size_t bytes = static_cast<std::size_t>(screen->pitch) * screen->h;
-    auto picture = [&] {
-        SurfaceLock lock(screen);
-        const auto* pixels = static_cast<const std::uint8_t*>(screen->pixels);
-        return std::vector<std::uint8_t>(pixels, pixels + bytes);
-    };
 
     initMedium();
     std::vector<std::vector<std::uint8_t>> inOrder;
@@ -168,13 +174,75 @@ TEST_F(FrameLoop, OverlappedFramesShowWhatTheStagesInOrderShow)
     runFrames(
         screen, mark, noLabels,
         [&](SDL_Surface*, const RunState&) { overlapped.push_back(picture()); },
-        [&](const RunState& now) { return now.frameCounter == FRAMES - 1 ? 'X' : Command{0}; });
+        [&](const RunState& now) {
+            return now.frameCounter == FRAMES - 1 ? Command::quit : Command::none;
+        });
 
     ASSERT_EQ(overlapped.size(), inOrder.size());
     for (int frame = 0; frame < FRAMES; ++frame) {
         EXPECT_TRUE(overlapped[frame] == inOrder[frame]) << "frame " << frame;
     }
     EXPECT_FALSE(inOrder.front() == inOrder.back()) << "the source shows within a few frames";
+    initMedium();
+}
+
+// One whole frame from a prepared state and a given command, at each threshold of the counter:
+// the picture it presents is the one the draw stage makes before anything else (at 480 the
+// source changes the medium after it), and afterwards the counter, the source flag and the roles
+// are as the stages say. The step exchanges the roles once; a reversal exchanges them again.
+TEST_F(FrameLoop, RunFrameAtTheThresholds)
+{
+    struct Case {
+        const char* what;
+        int frame;
+        bool sourceActive;
+        Command command;
+        int counterAfter;
+        bool sourceActiveAfter;
+        bool reversed;
+    } cases[] = {
+        {"the source's last frame", 480, true, Command::none, 481, false, false},
+        {"r too early", 528, false, Command::reverse, 529, false, false},
+        {"r on its first frame", 529, false, Command::reverse, 530, false, true},
+        {"the automatic reversal", 575, false, Command::none, 576, false, true},
+        {"r cancelling the automatic reversal", 575, false, Command::reverse, 576, false, false},
+        {"the counter's last rise", 4999, false, Command::none, 5000, false, false},
+        {"r with the counter stopped", 5000, false, Command::reverse, 5000, false, true},
+        {"quit, the counter moved on all the same", 600, false, Command::quit, 601, false, false},
+    };
+    const LabelSet noLabels;
+    initMedium();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunState state;
+        state.frameCounter = c.frame;
+        state.sourceActive = c.sourceActive;
+        drawFrame(screen, mark, noLabels, state);
+        const std::vector<std::uint8_t> drawn = picture();
+        Field* const current = currentField;
+        Field* const other = otherField;
+
+        std::vector<std::uint8_t> presented;
+        int commandsAsked = 0;
+        const bool last = runFrame(
+            screen, mark, noLabels, state,
+            [&](SDL_Surface*, const RunState& shown) {
+                EXPECT_EQ(shown.frameCounter, c.frame);
+                presented = picture();
+            },
+            [&](const RunState&) {
+                ++commandsAsked;
+                return c.command;
+            });
+
+        EXPECT_EQ(last, c.command == Command::quit);
+        EXPECT_EQ(commandsAsked, 1);
+        EXPECT_TRUE(presented == drawn);
+        EXPECT_EQ(state.frameCounter, c.counterAfter);
+        EXPECT_EQ(state.sourceActive, c.sourceActiveAfter);
+        EXPECT_EQ(currentField, c.reversed ? current : other);
+        EXPECT_EQ(otherField, c.reversed ? other : current);
+    }
     initMedium();
 }
 

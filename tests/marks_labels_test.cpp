@@ -1,6 +1,7 @@
 // The scale marks, the marker, the labels and their font, drawn on an off-screen 24-bit window.
 #include "marks_labels.h"
 #include "font_file.h"
+#include "frame_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr int SIZE = 624;
-
-struct Rgb {
-    Uint8 red, green, blue;
-    bool operator==(const Rgb&) const = default;
-};
 
 const Rgb GREY{128, 128, 128};
 const Rgb WHITE{255, 255, 255};
@@ -44,7 +40,7 @@ protected:
         screen = SDL_CreateRGBSurfaceFrom(buffer.data() + GUARD_ROWS * PITCH, SIZE, SIZE, 24, PITCH,
                                           format.Rmask, format.Gmask, format.Bmask, 0);
         ASSERT_NE(screen, nullptr) << SDL_GetError();
-        mark = SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
+        mark = createMarkSurface();
         ASSERT_NE(mark, nullptr) << SDL_GetError();
     }
     void TearDown() override
@@ -59,14 +55,7 @@ protected:
                      SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue));
     }
 
-    Rgb pixel(int x, int y) const
-    {
-        const auto* p = static_cast<const std::uint8_t*>(screen->pixels) + y * PITCH + 3 * x;
-        Rgb rgb{};
-        SDL_GetRGB(p[0] | (p[1] << 8) | (p[2] << 16), screen->format, &rgb.red, &rgb.green,
-                   &rgb.blue);
-        return rgb;
-    }
+    Rgb pixel(int x, int y) const { return pixelColour(screen, x, y); }
 
     // Every byte outside the 624 x 624 pixels still holds the guard pattern.
     bool guardIntact() const

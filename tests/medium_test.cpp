@@ -2,7 +2,7 @@
 // the storage, the threaded step against the literal update, and the choice of its kernel.
 #include "medium.h"
 #include "source.h"
-#include "stencil_cell.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -122,69 +122,10 @@ TEST_F(Medium, BothArraysStartOnAHugePageBoundary)
     }
 }
 
-// Whole planes of otherField as the literal update makes them from the present cells: every row
-// band of every thread and both ends of every row. First the planes of otherField are set to
-// nearly cancel the update, so that what the update leaves is the last bits of its sums, which
-// any other order of the sums changes.
-class LiteralPlanes {
-public:
-    explicit LiteralPlanes(std::vector<int> planes) : planes_(std::move(planes))
-    {
-        const float* c = &(*currentField)[0][0][0];
-        float* o = &(*otherField)[0][0][0];
-        for (int z : planes_) {
-            for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
-                for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
-                    const std::ptrdiff_t i =
-                        (static_cast<std::ptrdiff_t>(z) * MEDIUM_SIZE + y) * MEDIUM_SIZE + x;
-                    o[i] += updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS);
-                    values_.push_back(updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS));
-                }
-            }
-        }
-    }
-
-    // Compares with the given field after the step; reports the first cell that differs.
-    bool matches(const Field& field) const
-    {
-        std::size_t k = 0;
-        for (int z : planes_) {
-            for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
-                for (int x = 1; x < MEDIUM_SIZE - 1; ++x, ++k) {
-                    if (bits(field[z][y][x]) != bits(values_[k])) {
-                        ADD_FAILURE() << "cell [" << z << "][" << y << "][" << x
-                                      << "]: " << field[z][y][x] << " instead of " << values_[k];
-                        return false;
-                    }
-                }
-            }
-        }
-        return true;
-    }
-
-private:
-    std::vector<int> planes_;
-    std::vector<float> values_;
-};
-
-// Over a block around the centre, a different pattern in each field: cells of 2^60 of both
-// signs, which cancel or swallow the others depending on the order of the sums, exact zeros,
-// subnormals, and values from 2^-20 to 2^20.
+// Over a block around the centre, cells of 2^60 of both signs among zeros and small ones.
 void fillCentralBlock()
 {
-    const float big = std::ldexp(1.0f, 60);
-    for (int z = 280; z <= 344; ++z) {
-        for (int y = 280; y <= 344; ++y) {
-            for (int x = 280; x <= 344; ++x) {
-                const int k = (z * 31 + y * 17 + x * 7) % 41;
-                const float sign = (x + y + z) % 3 == 0 ? -1.0f : 1.0f;
-                const float cells[] = {big, -big, 0.0f, 1e-40f,
-                                       std::ldexp(1.0f + k / 64.0f, k - 20)};
-                (*currentField)[z][y][x] = sign * cells[k % 5];
-                (*otherField)[z][y][x] = -sign * cells[(k / 5) % 5];
-            }
-        }
-    }
+    fillCancellingBlock(280, 344, 344);
 }
 
 // As the frame loop does it: the source, then the step while the calling thread runs other work,
@@ -210,13 +151,12 @@ TEST_F(Medium, ThreadedStepMatchesTheLiteralUpdateAfterSourceFrames)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(stencilKernelName(c.kernel)) + ", " + std::to_string(c.threads) +
                      " threads");
-        omp_set_num_threads(c.threads);
+        const ThreadCount count(c.threads);
         useStencilKernel(c.kernel);
         EXPECT_EQ(stencilKernelInUse(), c.kernel);
         injectSphericalSource(SOURCE_WAVELENGTH, frame++);
-        swapFieldRoles();
-        const LiteralPlanes want({1, 2, 290, 311, 312, 313, 336, 621, 622});
-        swapFieldRoles();
+        const LiteralPlanes want({1, 2, 290, 311, 312, 313, 336, 621, 622},
+                                 LiteralPlanes::Roles::asTheNextStepSees);
         int runs = 0;
         std::thread::id ranOn;
         stepMediumWhile([&] {
@@ -225,10 +165,9 @@ TEST_F(Medium, ThreadedStepMatchesTheLiteralUpdateAfterSourceFrames)
         });
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(ranOn, std::this_thread::get_id());
-        EXPECT_TRUE(want.matches(*otherField));
+        EXPECT_EQ(want.firstDifference(*otherField), "");
     }
     useStencilKernel(fastest);
-    omp_set_num_threads(saved);
     initMedium();
 }
 

@@ -2,6 +2,7 @@
 // over an off-screen 24-bit surface. Only the centre axis of the medium is touched, so the test
 // needs none of the rest of it.
 #include "profile_curves.h"
+#include "frame_support.h"
 #include "medium.h"
 #include "source.h"
 
@@ -157,15 +158,7 @@ protected:
 
     static float& axis(int x) { return (*currentField)[x][MEDIUM_CENTER][MEDIUM_CENTER]; }
 
-    Rgb pixel(int x, int y) const
-    {
-        const auto* p =
-            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
-        const Uint32 value = p[0] | (p[1] << 8) | (p[2] << 16);
-        Rgb rgb{};
-        SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
-        return rgb;
-    }
+    Rgb pixel(int x, int y) const { return pixelColour(surface, x, y); }
 
     // The colour every row of column x shows.
     std::array<Rgb, MEDIUM_SIZE> column(int x) const

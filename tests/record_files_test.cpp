@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 TEST(FrameSurface, HasTheWindowsLayout)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Surface* window = SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+    SDL_Surface* window = openWindow();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_Surface* frame = createFrameSurface();
     ASSERT_NE(frame, nullptr) << SDL_GetError();

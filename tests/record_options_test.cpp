@@ -41,13 +41,13 @@ TEST(RecordOptions, GoodCommandLines)
         {{"--frames", "0-99999", "--out", "d"}, {0, 99999, 1}, {}, "d", "", 30},
         {{"--out", "d", "--frames", "0-600", "--keys", "r@560,r@540,R@529"},
          {0, 600, 1},
-         {{529, 'R'}, {540, 'R'}, {560, 'R'}},
+         {{529, Command::reverse}, {540, Command::reverse}, {560, Command::reverse}},
          "d",
          "",
          30},
         {{"--frames", "0-6", "--keys=r@0,r@5", "--out", "d"},
          {0, 6, 1},
-         {{0, 'R'}, {5, 'R'}},
+         {{0, Command::reverse}, {5, Command::reverse}},
          "d",
          "",
          30},
@@ -170,15 +170,16 @@ TEST(RecorderCommand, KeysThenTheEnd)
 {
     RecordOptions options;
     options.frames = {520, 600, 8};
-    options.keys = {{2, 'R'}, {540, 'R'}, {541, 'R'}};
+    options.keys = {{2, Command::reverse}, {540, Command::reverse}, {541, Command::reverse}};
     struct Case {
         int frame;
         bool stop;
         Command want;
     } cases[] = {
-        {0, false, 0},     {1, false, 0},     {2, false, 'R'},  {3, false, 0},
-        {540, false, 'R'}, {541, false, 'R'}, {542, false, 0},  {599, false, 0},
-        {600, false, 'X'}, {0, true, 'X'},    {540, true, 'X'},
+        {0, false, Command::none},   {1, false, Command::none},      {2, false, Command::reverse},
+        {3, false, Command::none},   {540, false, Command::reverse}, {541, false, Command::reverse},
+        {542, false, Command::none}, {599, false, Command::none},    {600, false, Command::quit},
+        {0, true, Command::quit},    {540, true, Command::quit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame << (c.stop ? " stopping" : ""));

@@ -1,5 +1,6 @@
 // The colour ramp, pixel writes and the cross-section drawn from the real medium.
 #include "slice_view.h"
+#include "frame_support.h"
 #include "medium.h"
 #include "surface.h"
 
@@ -57,15 +58,7 @@ protected:
     }
     void TearDown() override { SDL_FreeSurface(surface); }
 
-    Rgb pixel(int x, int y) const
-    {
-        const auto* p =
-            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
-        Uint32 value = p[0] | (p[1] << 8) | (p[2] << 16);
-        Rgb rgb{};
-        SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
-        return rgb;
-    }
+    Rgb pixel(int x, int y) const { return pixelColour(surface, x, y); }
 
     SDL_Surface* surface = nullptr;
 };
@@ -163,10 +156,7 @@ TEST(SliceView, EveryPixelIsItsCellsColourInTheSurfacesFormat)
                 const Rgb colour = sliceColour(cellLevel((*currentField)[x][y][MEDIUM_CENTER]));
                 const Uint32 want =
                     SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue);
-                const auto* p =
-                    static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
-                const Uint32 got = p[0] | (p[1] << 8) | (p[2] << 16);
-                wrong += got != (want & 0xFFFFFF);
+                wrong += pixelValue(surface, x, y) != (want & 0xFFFFFF);
             }
         }
         EXPECT_EQ(wrong, 0);

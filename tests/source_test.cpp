@@ -154,10 +154,10 @@ void injectLiterally(Block& current, Block& other, int frame)
                 }
                 const double angle = static_cast<double>(r) * TWO_PI / wavelength;
                 const double impulse = strength * impulseProfile(angle) * amplitude;
-                float& older = current[blockIndex(i, j, k)];
-                float& newer = other[blockIndex(i, j, k)];
-                older = static_cast<float>(older + impulse);
-                newer = static_cast<float>(newer - impulse);
+                float& currentCell = current[blockIndex(i, j, k)];
+                float& otherCell = other[blockIndex(i, j, k)];
+                currentCell = static_cast<float>(currentCell + impulse);
+                otherCell = static_cast<float>(otherCell - impulse);
             }
         }
     }

@@ -3,6 +3,7 @@
 // update at several thread counts, and the pieces a step is cut into.
 #include "stencil.h"
 #include "stencil_kernels.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -120,8 +121,9 @@ bool sameBits(const Cube& a, const Cube& b)
 }
 
 // Random data alone hides order faults, since another double rounding rarely changes the float.
-// So the kernel also runs on an older level that nearly cancels the weighted sum (the sum itself,
-// rounded to float): the result is then the sum's last bits, and any other order shows at once.
+// So the kernel also runs with the level it overwrites (other) set to nearly cancel the weighted
+// sum (the sum itself, rounded to float): the result is then the sum's last bits, and any other
+// order shows at once.
 TEST(Stencil, KernelMatchesLiteralUpdateBitForBit)
 {
     for (int n : {3, 4, 5, 8, 13, 17, 31, 40}) {
@@ -161,50 +163,6 @@ TEST(Stencil, PlaneRangesComposeToTheWholeStep)
     }
 }
 
-// Cells of magnitude 2^60 of both signs among small ones: partial sums cancel exactly or swallow
-// the small cells depending on which cells were added first, so any other summation order, or
-// any other grouping of the weighted sums, changes the result at once.
-Cube cancellingCube(int n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> kind(0, 4);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const float big = std::ldexp(1.0f, 60);
-    Cube cube(static_cast<std::size_t>(n) * n * n);
-    for (float& cell : cube) {
-        switch (kind(random)) {
-        case 0:
-            cell = big;
-            break;
-        case 1:
-            cell = -big;
-            break;
-        case 2:
-            cell = 0.0f;
-            break;
-        default:
-            cell = unit(random);
-            break;
-        }
-    }
-    return cube;
-}
-
-// Sets the number of OpenMP threads while it lives.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
-    {
-        omp_set_num_threads(threads);
-    }
-    ~ThreadCount() { omp_set_num_threads(saved_); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-
-private:
-    int saved_;
-};
-
 TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
 {
     EXPECT_TRUE(stencilKernelSupported(StencilKernel::portable));
@@ -228,7 +186,7 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
         Data data[] = {
             {"varied magnitudes", randomCube(n, 100 + n), randomCube(n, 200 + n)},
             {"exact cancellation", cancellingCube(n, 300 + n), cancellingCube(n, 400 + n)},
-            {"older level cancelling the sum", randomCube(n, 500 + n), {}},
+            {"other level cancelling the sum", randomCube(n, 500 + n), {}},
         };
         Data& nearlyCancelling = data[2];
         nearlyCancelling.other = nearlyCancelling.current;

@@ -1,4 +1,4 @@
-// The user's commands and the screen capture.
+// The user's commands, reversing time and the screen capture.
 #include "commands.h"
 
 #include "medium.h"
@@ -18,37 +18,43 @@ Command pollCommand()
         if (event.type == SDL_KEYDOWN) {
             switch (event.key.keysym.sym) {
             case SDLK_b:
-                return 'B';
+                return Command::save;
             case SDLK_r:
-                return 'R';
+                return Command::reverse;
             case SDLK_ESCAPE:
-                return 'X';
+                return Command::quit;
             default:
                 break;
             }
         } else if (event.type == SDL_QUIT) {
-            return 'X';
+            return Command::quit;
         }
     }
-    return 0;
+    return Command::none;
 }
 
 bool handleCommand(Command command, int frameCounter, SDL_Surface* screen)
 {
     switch (command) {
-    case 'B':
+    case Command::save:
         saveScreenCapture(screen);
         return false;
-    case 'R':
-        if (frameCounter > REVERSE_KEY_MIN_FRAME) {
-            swapFieldRoles();
+    case Command::reverse:
+        if (frameCounter >= REVERSE_KEY_FIRST_FRAME) {
+            reverseTime();
         }
         return false;
-    case 'X':
+    case Command::quit:
         return true;
-    default:
-        return false;
+    case Command::none:
+        break;
     }
+    return false;
+}
+
+void reverseTime()
+{
+    swapFieldRoles();
 }
 
 namespace {
@@ -77,25 +83,6 @@ bool encodeBmp(SDL_Surface* screen, std::vector<unsigned char>& image)
     return true;
 }
 
-bool writeAll(int fd, const std::vector<unsigned char>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool saveScreenCapture(SDL_Surface* screen)
@@ -110,7 +97,7 @@ bool saveScreenCapture(SDL_Surface* screen)
     if (fd < 0) {
         return reportSaveFailure(std::strerror(errno));
     }
-    const bool written = writeAll(fd, image);
+    const bool written = writeAll(fd, image.data(), image.size());
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;

@@ -52,7 +52,7 @@ void advanceFrameCounter(RunState& state)
     if (state.frameCounter < FRAME_COUNTER_LIMIT) {
         ++state.frameCounter;
         if (state.frameCounter == AUTO_REVERSE_FRAME) {
-            swapFieldRoles();
+            reverseTime();
         }
     }
 }
@@ -60,10 +60,10 @@ void advanceFrameCounter(RunState& state)
 bool runFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
               RunState& state, const PresentFrame& present, const NextCommand& nextCommand)
 {
-    // What the frame shows is fetched from the medium first. The source then changes the
-    // medium, and while the other threads step it this thread draws the window from what was
-    // fetched and presents it: the picture is the one drawn before the source, as ever, and
-    // nothing draws into the window after it is presented.
+    // What the draw stage reads is fetched from the medium first. The source stage then changes
+    // the medium, and while the other threads run the step this thread paints the window from
+    // what was fetched and presents it: the picture is the one drawn before the source, as in
+    // the stages' order, and nothing draws into the window after it is presented.
     const AxisCells axis = gatherFrame(screen);
     const RunState drawn = state;
     advanceMedium(state, [&] {

@@ -1,4 +1,15 @@
 // The frame loop: the run's frame counter and source flag, and the stages of one frame.
+//
+// A frame is these stages, in this order; everything else names them so:
+//   draw     clear the window, then the slice view and the curves, then the marks and labels,
+//            all from currentField (drawFrame; gatherFrame then paintFrame)
+//   present  hand the finished picture on: to the screen, or to the recorder's files
+//   source   apply the source while it is active (applySource)
+//   step     one time step of the medium (advanceMedium runs source and step)
+//   command  take the frame's command and carry it out (handleCommand)
+//   count    move the frame counter on; reaching 576 reverses time (advanceFrameCounter)
+// runFrame overlaps them: it fetches what draw reads first, then paints and presents on this
+// thread while the other threads step, and shows exactly the pictures of the stages in order.
 #pragma once
 
 #include "commands.h"
@@ -13,12 +24,12 @@ constexpr int FRAME_COUNTER_LIMIT = 5000;  // the counter stops rising here
 constexpr int AUTO_REVERSE_FRAME = 576;    // reaching this count reverses time, once a run
 
 struct RunState {
-    int frameCounter = 0;      // the same for every stage of a frame; changes only at its end
-    bool sourceActive = true;  // cleared once, after the source stage of frame 480
+    int frameCounter = 0;      // the same for every stage of a frame; changes only in count
+    bool sourceActive = true;  // cleared once, in the source stage of frame 480
 };
 
-// Stages 1-3: clear, slice view and curves, marks and labels, all from currentField. The same
-// as gatherFrame followed by paintFrame.
+// The draw stage: clear, slice view and curves, marks and labels, all from currentField. The
+// same as gatherFrame followed by paintFrame.
 void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const RunState& state);
 
@@ -31,28 +42,28 @@ AxisCells gatherFrame(SDL_Surface* screen);
 void paintFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                 const RunState& state, const AxisCells& axis);
 
-// Stage 5: the source while it is active; the flag falls after the application on frame 480
-// and nothing raises it again.
+// The source stage: the source while it is active; the flag falls after the application on
+// frame 480 and nothing raises it again.
 void applySource(RunState& state);
 
-// Stages 5-6: applySource, then one time step, during which this thread runs alongside
-// (it must not touch the medium).
+// The source and step stages: applySource, then one time step, during which this thread runs
+// alongside (it must not touch the medium).
 void advanceMedium(RunState& state, const std::function<void()>& alongside = {});
 
-// Stage 8: the counter rises until 5000; reaching 576 reverses time.
+// The count stage: the counter rises until 5000; reaching 576 reverses time (reverseTime).
 void advanceFrameCounter(RunState& state);
 
-// What a frame does with the finished picture (stage 4), and where its command comes from
-// (stage 7). The picture must not be drawn on; the state is the one the frame was drawn with.
+// What the present stage does with the finished picture, and where the command stage takes its
+// command from. The picture must not be drawn on; the state is the one the frame was drawn with.
 using PresentFrame = std::function<void(SDL_Surface* screen, const RunState& state)>;
 using NextCommand = std::function<Command(const RunState& state)>;
 
-// The one sequence of stages of a frame: draws, presents, drives and steps the medium, takes the
-// command and moves the counter on. Answers true when the command was 'X'.
+// One frame: the stages above, from the state the frame starts in. Answers true when the
+// command was quit.
 bool runFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
               RunState& state, const PresentFrame& present, const NextCommand& nextCommand);
 
-// runFrame from frame 0 until a frame's command is 'X'.
+// runFrame from frame 0 until a frame's command is quit.
 void runFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                const PresentFrame& present, const NextCommand& nextCommand);
 

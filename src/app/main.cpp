@@ -4,6 +4,7 @@
 #include "marks_labels.h"
 #include "medium.h"
 #include "startup.h"
+#include "surface.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -36,8 +37,7 @@ int main(int, char**)
     std::atexit(SDL_Quit);
     // The surfaces and the labels live as long as the process and are never released; held in
     // static storage they stay reachable until exit, whichever way start-up or the loop ends.
-    static SDL_Surface* const screen =
-        SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+    static SDL_Surface* const screen = openWindow();
     if (screen == nullptr) {
         failStartup("cannot open the window", SDL_GetError());
     }
@@ -45,8 +45,7 @@ int main(int, char**)
         failStartup("cannot open the window", "no display");
     }
     exitOnDisplayLoss();
-    static SDL_Surface* const markSurface =
-        SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
+    static SDL_Surface* const markSurface = createMarkSurface();
     if (markSurface == nullptr) {
         failStartup("cannot create the mark surface", SDL_GetError());
     }

@@ -84,3 +84,23 @@ int commitTemporary(const std::string& temporaryPath, const std::string& finalPa
     }
     return error;
 }
+
+bool writeAll(int fd, const void* bytes, std::size_t size)
+{
+    const auto* next = static_cast<const unsigned char*>(bytes);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, next + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}

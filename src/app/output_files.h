@@ -1,7 +1,9 @@
 // Where the programs write: files that appear under their final name only when complete (the
-// screen capture, the recorder's frames and film), and a folder that takes new files.
+// screen capture, the recorder's frames and film), a folder that takes new files, and writing
+// a whole buffer to a file or pipe.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Makes sure folder exists and takes new files: creates it when missing (one level; its parent
@@ -17,3 +19,7 @@ int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPa
 // Flushes the complete temporary file to disk and renames it to finalPath, replacing any file
 // there. On failure the temporary file is removed. Answers 0, or the errno of the failure.
 int commitTemporary(const std::string& temporaryPath, const std::string& finalPath);
+
+// Writes all size bytes to fd, resuming after partial writes and after interruptions by a
+// signal (EINTR). Answers false with errno set when a write fails, EIO when one writes nothing.
+bool writeAll(int fd, const void* bytes, std::size_t size);

@@ -55,10 +55,11 @@ void injectSphericalSource(int wavelength, int frame)
                     continue;
                 }
                 const double impulse = strength * profile * amplitude;
-                float& older = current[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
-                float& newer = other[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
-                older = static_cast<float>(older + impulse);
-                newer = static_cast<float>(newer - impulse);
+                float& currentCell =
+                    current[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
+                float& otherCell = other[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
+                currentCell = static_cast<float>(currentCell + impulse);
+                otherCell = static_cast<float>(otherCell - impulse);
             }
         }
     }

@@ -35,8 +35,11 @@ void onStopSignal(int signal)
     stopSignal = signal;
 }
 
-// No SA_RESTART: a Ctrl+C cuts short a wait on ffmpeg's pipe, and the run stops after the frame
-// it is on. ffmpeg's end of the pipe closing shows as EPIPE, not as a signal.
+// The handler only notes the signal: the run stops after the frame it is on, whose command is
+// then quit. A write to ffmpeg's pipe or the wait for ffmpeg that the signal interrupts is
+// resumed (both retry on EINTR), so the frame being written is written whole; a Ctrl+C does not
+// cut short a write that ffmpeg is slow to take. ffmpeg's end of the pipe closing shows as
+// EPIPE, not as a signal.
 void catchStopSignals()
 {
     struct sigaction action {};
@@ -209,8 +212,7 @@ int main(int argc, char** argv)
         failBeforeFrames(EXIT_RUN_FAILED,
                          std::string("cannot create the frame surface: ") + SDL_GetError());
     }
-    static SDL_Surface* const markSurface =
-        SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
+    static SDL_Surface* const markSurface = createMarkSurface();
     if (markSurface == nullptr) {
         failBeforeFrames(EXIT_RUN_FAILED,
                          std::string("cannot create the mark surface: ") + SDL_GetError());

@@ -106,7 +106,7 @@ bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::s
                                    std::to_string(RECORD_FRAME_LIMIT));
         }
         if (key == "r" || key == "R") {
-            press.command = 'R';
+            press.command = Command::reverse;
         } else if (key == "b" || key == "B") {
             return fail(error, "--keys " + quoted(item) +
                                    ": b saves a capture in the interactive program; here every "
@@ -242,12 +242,12 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
 Command recorderCommand(const RecordOptions& options, int frame, bool stop)
 {
     if (stop || frame >= options.frames.last) {
-        return 'X';
+        return Command::quit;
     }
     const auto key =
         std::lower_bound(options.keys.begin(), options.keys.end(), frame,
                          [](const KeyPress& press, int wanted) { return press.frame < wanted; });
-    return key != options.keys.end() && key->frame == frame ? key->command : Command{0};
+    return key != options.keys.end() && key->frame == frame ? key->command : Command::none;
 }
 
 std::string recordUsage()

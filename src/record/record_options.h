@@ -25,7 +25,7 @@ struct FrameRange {
 // A command given during a frame, as if its key had been pressed then.
 struct KeyPress {
     int frame = 0;
-    Command command = 0;
+    Command command = Command::none;
     bool operator==(const KeyPress&) const = default;
 };
 
@@ -56,7 +56,7 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
 // The keys come back ordered by frame.
 bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error);
 
-// The command of a frame of the run: 'X' on the last frame written or once the run must stop,
+// The command of a frame of the run: quit on the last frame written or once the run must stop,
 // otherwise the scripted key of that frame, or none.
 Command recorderCommand(const RecordOptions& options, int frame, bool stop);
 

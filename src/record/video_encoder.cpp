@@ -177,19 +177,11 @@ std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, 
 
 std::string writeVideoFrame(VideoEncoder& video, const std::vector<std::uint8_t>& rgb)
 {
-    std::size_t done = 0;
-    while (done < rgb.size()) {
-        const ssize_t n = write(video.input, rgb.data() + done, rgb.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    if (!writeAll(video.input, rgb.data(), rgb.size())) {
+        if (errno == EPIPE) {
+            return "cannot write " + video.finalPath + ": ffmpeg stopped reading the frames";
         }
-        if (n <= 0) {
-            if (errno == EPIPE) {
-                return "cannot write " + video.finalPath + ": ffmpeg stopped reading the frames";
-            }
-            return "cannot write " + video.finalPath + ": " + std::strerror(errno);
-        }
-        done += static_cast<std::size_t>(n);
+        return "cannot write " + video.finalPath + ": " + std::strerror(errno);
     }
     ++video.framesWritten;
     return {};

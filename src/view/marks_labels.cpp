@@ -84,6 +84,11 @@ LabelSet renderLabels()
     return labels;
 }
 
+SDL_Surface* createMarkSurface()
+{
+    return SDL_CreateRGBSurface(SDL_HWSURFACE, MARK_WIDTH, MARK_HEIGHT, 24, 0, 0, 0, 0);
+}
+
 void drawMarksAndLabels(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                         int frameCounter)
 {

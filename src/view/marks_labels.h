@@ -48,6 +48,11 @@ struct LabelSet {
 // transparent. The text library must be initialised. The fonts stay open for the whole process.
 LabelSet renderLabels();
 
+// The surface drawMarksAndLabels refills for each mark: MARK_WIDTH x MARK_HEIGHT, 24 bits with
+// the library's default masks, as the window has. Null on failure, with the reason in
+// SDL_GetError.
+SDL_Surface* createMarkSurface();
+
 // Draws the two grey scale marks, the white marker on column 312 + frameCounter while
 // frameCounter is below 312, then the labels on top, all clipped to the screen. markSurface is
 // refilled for each mark. A missing surface is skipped.

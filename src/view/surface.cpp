@@ -1,5 +1,12 @@
-// Pixel access on 24-bit surfaces.
+// The window, and pixel access on 24-bit surfaces.
 #include "surface.h"
+
+#include "medium.h"
+
+SDL_Surface* openWindow()
+{
+    return SDL_SetVideoMode(MEDIUM_SIZE, MEDIUM_SIZE, 24, SDL_HWSURFACE);
+}
 
 void putPixel(SDL_Surface* surface, int x, int y, std::uint32_t colour)
 {

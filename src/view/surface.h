@@ -1,9 +1,15 @@
-// Pixel access on 24-bit surfaces: one mapped colour into the 3 bytes of a pixel, and clearing.
+// The window, and pixel access on 24-bit surfaces: one mapped colour into the 3 bytes of a
+// pixel, and clearing.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+
+// Opens the window: MEDIUM_SIZE x MEDIUM_SIZE pixels of 24 bits, a hardware surface where the
+// driver has one. The video subsystem must be started. Null on failure, with the reason in
+// SDL_GetError.
+SDL_Surface* openWindow();
 
 // Writes the three low bytes of colour into pixel (x, y) of a 24-bit surface, in the library's
 // byte order for 24-bit pixels. Writes exactly those 3 bytes; a position outside the surface

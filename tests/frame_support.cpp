@@ -1,0 +1,51 @@
+// What the tests and the benchmark share about frames.
+#include "frame_support.h"
+
+#include "surface.h"
+
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+
+std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return std::string("cannot start the video subsystem: ") + SDL_GetError();
+    }
+    surfaces.screen = openWindow();
+    if (surfaces.screen == nullptr) {
+        return std::string("cannot open the window: ") + SDL_GetError();
+    }
+    surfaces.markSurface = createMarkSurface();
+    if (surfaces.markSurface == nullptr) {
+        return std::string("cannot create the mark surface: ") + SDL_GetError();
+    }
+    if (labels == Labels::rendered) {
+        if (TTF_Init() != 0) {
+            return std::string("cannot start the text library: ") + TTF_GetError();
+        }
+        surfaces.labels = renderLabels();
+        if (!surfaces.labels.failure.empty()) {
+            return surfaces.labels.failure + ": " + surfaces.labels.reason;
+        }
+    }
+    return {};
+}
+
+std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y)
+{
+    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+#else
+    return p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+#endif
+}
+
+Rgb pixelColour(const SDL_Surface* surface, int x, int y)
+{
+    Rgb rgb{};
+    SDL_GetRGB(pixelValue(surface, x, y), surface->format, &rgb.red, &rgb.green, &rgb.blue);
+    return rgb;
+}

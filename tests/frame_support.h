@@ -1,0 +1,33 @@
+// What the tests and the benchmark share about frames: the surfaces a frame is drawn with, set
+// up as start-up sets them up, and reading the pixels back.
+#pragma once
+
+#include "marks_labels.h"
+#include "slice_view.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// The window, the mark surface and the labels, from the view's own functions.
+struct FrameSurfaces {
+    SDL_Surface* screen = nullptr;
+    SDL_Surface* markSurface = nullptr;
+    LabelSet labels;  // empty (nothing drawn) unless asked for
+};
+
+enum class Labels { none, rendered };
+
+// Starts the video subsystem (the dummy driver unless SDL_VIDEODRIVER names one), opens the
+// window and makes the mark surface; with Labels::rendered also starts the text library and
+// renders the labels, from the font in the working directory. Answers an error line, empty on
+// success. SDL_Quit ends it all.
+std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels);
+
+// The 24-bit value of pixel (x, y), read as putPixel writes it; the caller holds the surface lock
+// if the surface needs one.
+std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y);
+
+// The colour of pixel (x, y) in the surface's format.
+Rgb pixelColour(const SDL_Surface* surface, int x, int y);

@@ -1,0 +1,63 @@
+// What the tests and the benchmark share about the medium: the thread count for a while, cells
+// that show a wrong order of the sums, and whole planes checked against the literal update.
+// No SDL: the medium's tests link this too.
+#pragma once
+
+#include "medium.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// Sets the number of OpenMP threads while it lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads);
+    ~ThreadCount();
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int saved_;
+};
+
+// Cells of magnitude 2^60 of both signs, exact zeros and values below 1, drawn at random: partial
+// sums cancel exactly or swallow the small cells depending on which cells were added first, so
+// any other summation order, or any other grouping of the weighted sums, changes the result.
+class CancellingCells {
+public:
+    explicit CancellingCells(std::uint32_t seed) : random_(seed) {}
+    float operator()();
+
+private:
+    std::mt19937 random_;
+    std::uniform_int_distribution<int> kind_{0, 4};
+    std::uniform_real_distribution<float> unit_{-1.0f, 1.0f};
+};
+
+// An n*n*n cube of such cells.
+std::vector<float> cancellingCube(int n, std::uint32_t seed);
+
+// Cells first ... last on every axis of currentField, then of otherField, set to such cells.
+void fillCancellingBlock(int first, int last, std::uint32_t seed);
+
+// Whole planes of otherField as the literal update makes them from the present cells: every row
+// band of every thread and both ends of every row. First the planes of otherField are set to
+// nearly cancel the update, so that what the update leaves is the last bits of its sums, which
+// any other order of the sums changes. Made between steps, the roles are exchanged around it,
+// as the step exchanges them first.
+class LiteralPlanes {
+public:
+    enum class Roles { asTheyAre, asTheNextStepSees };
+    explicit LiteralPlanes(std::vector<int> planes, Roles roles = Roles::asTheyAre);
+
+    // The first cell of the planes in which field differs, as "cell [z][y][x]: got instead of
+    // want"; empty when every cell has the same bits.
+    std::string firstDifference(const Field& field) const;
+
+private:
+    std::vector<int> planes_;
+    std::vector<float> values_;
+};
