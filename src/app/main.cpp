@@ -3,6 +3,7 @@
 #include "frame_loop.h"
 #include "marks_labels.h"
 #include "medium.h"
+#include "memory_check.h"
 #include "startup.h"
 
 #include <SDL.h>
@@ -12,6 +13,8 @@
 
 int main(int, char**)
 {
+    exitWhenShortOfMemory(
+        "wave-medium", windowNeeds(stepThreadCount(), hardwareThreadCount(), threadStackBytes()));
     if (TTF_Init() != 0) {
         failStartup("cannot start the text library", TTF_GetError());
     }

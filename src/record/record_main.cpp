@@ -4,6 +4,7 @@
 #include "frame_pixels.h"
 #include "marks_labels.h"
 #include "medium.h"
+#include "memory_check.h"
 #include "output_files.h"
 #include "png_frames.h"
 #include "progress_bar.h"
@@ -160,6 +161,8 @@ int main(int argc, char** argv)
     }
     const RecordOptions& options = parsed.options;
     catchStopSignals();
+    exitWhenShortOfMemory(RECORDER_NAME, recorderNeeds(stepThreadCount(), threadStackBytes(),
+                                                       !options.videoFile.empty()));
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
     std::string ffmpeg;
