@@ -29,7 +29,7 @@ constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 
 // Address space beyond the medium and the threads: the libraries, for the window with a
 // software renderer's code generator. In a window of Xvfb on 15 hardware threads the program
-// ran 46 threads and reached 4.58 GiB: the step's threads, the renderer's two for each hardware
+// ran 46 threads and reached 4.69 GB: the step's threads, the renderer's two for each hardware
 // thread and the main one, each with a stack, and those of the step and one of the renderer's
 // per hardware thread each with a malloc arena.
 constexpr std::uint64_t WINDOW_LIBRARY_ADDRESS_SPACE = 384 * MIB;
@@ -301,11 +301,16 @@ std::string memoryShortage(const MemoryNeeds& needs, const MemoryOffer& offer)
     return {};
 }
 
-void exitWhenShortOfMemory(const char* program, const MemoryNeeds& needs)
+std::string systemMemoryShortage(const MemoryNeeds& needs)
 {
     MemoryOffer offer = readMemoryOffer("");
     offer.addressSpace = processAddressSpaceLimit();
-    const std::string shortage = memoryShortage(needs, offer);
+    return memoryShortage(needs, offer);
+}
+
+void exitWhenShortOfMemory(const char* program, const MemoryNeeds& needs)
+{
+    const std::string shortage = systemMemoryShortage(needs);
     if (!shortage.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, shortage.c_str());
         std::exit(1);

@@ -57,8 +57,11 @@ MemoryOffer readMemoryOffer(const std::string& root);
 // the offer falls short of the needs; empty when it does not.
 std::string memoryShortage(const MemoryNeeds& needs, const MemoryOffer& offer);
 
-// Reads this machine and this process's limits; when short, prints "<program>: <line>" on
-// stderr and ends the process with status 1.
+// memoryShortage for this machine and this process's limits.
+std::string systemMemoryShortage(const MemoryNeeds& needs);
+
+// When the system is short, prints "<program>: <line>" on stderr and ends the process with
+// status 1.
 void exitWhenShortOfMemory(const char* program, const MemoryNeeds& needs);
 
 // The threads a step runs on (omp_get_max_threads), the processor's hardware threads, and the

@@ -161,8 +161,6 @@ int main(int argc, char** argv)
     }
     const RecordOptions& options = parsed.options;
     catchStopSignals();
-    exitWhenShortOfMemory(RECORDER_NAME, recorderNeeds(stepThreadCount(), threadStackBytes(),
-                                                       !options.videoFile.empty()));
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
     std::string ffmpeg;
@@ -189,6 +187,12 @@ int main(int argc, char** argv)
         if (!error.empty()) {
             failBeforeFrames(EXIT_BAD_REQUEST, error);
         }
+    }
+
+    if (const std::string shortage = systemMemoryShortage(
+            recorderNeeds(stepThreadCount(), threadStackBytes(), !options.videoFile.empty()));
+        !shortage.empty()) {
+        failBeforeFrames(EXIT_RUN_FAILED, shortage);
     }
 
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No
