@@ -246,6 +246,17 @@ class Outputs(Scratch):
         self.assertEqual((status, out, err), (0, "", ""))
         self.assertPicture(self.path("frames", "frame_00000.png"))
 
+    def testFilmThroughALink(self):
+        # film.mp4 -> films/run.mp4, which does not exist yet: the film is made there.
+        os.mkdir(self.path("films"))
+        os.symlink("films/run.mp4", self.path("film.mp4"))
+        status, out, err, _ = self.record("--frames", "0-1", "--video", "film.mp4")
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(os.readlink(self.path("film.mp4")), "films/run.mp4")
+        self.assertFalse(os.path.islink(self.path("films", "run.mp4")))
+        self.assertEqual(self.probeFilm(self.path("film.mp4"))["nb_read_frames"], "2")
+        self.assertEqual(self.everything(), ["film.mp4", "films", os.path.join("films", "run.mp4")])
+
     def testInterruptKeepsFinishedFrames(self):
         process = subprocess.Popen(
             [RECORDER, "--frames", "0-400", "--out", "frames", "--video", "film.mp4"],
