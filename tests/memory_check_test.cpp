@@ -257,7 +257,7 @@ TEST(MemoryNeeds, TheMediumAndTheRest)
     EXPECT_GT(window.memory, MEDIUM_BYTES + 113 * 1000 * 1000);
     EXPECT_LT(window.memory, MEDIUM_BYTES + 200 * MIB);
     EXPECT_GT(recorder.memory, MEDIUM_BYTES + 15 * 1000 * 1000);
-    EXPECT_GT(film.memory, recorder.memory + 232 * 1000 * 1000);
+    EXPECT_GT(film.memory, recorder.memory + 249 * 1000 * 1000);
     // The peaks measured on 15 hardware threads with 8 MiB stacks, and the limits that ran.
     EXPECT_GT(window.addressSpace, 4580672ull * 1024);
     EXPECT_LE(window.addressSpace, 4700000ull * 1024);
