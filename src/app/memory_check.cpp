@@ -22,7 +22,7 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
-// renderer; the recorder 15 MB; ffmpeg, a process of its own, up to 249 MB for a film of 901 frames.
+// renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB;
 constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
