@@ -226,6 +226,34 @@ TEST_F(Capture, BSavesTheWindowAs24BitBmpAndReplacesTheOldOne)
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
 }
 
+// A capture that is a link: the picture lands in the file the link leads to, made by a rename
+// beside it, and the link stays. A link that leads to a folder fails like any other save.
+TEST_F(Capture, ALinkStaysAndItsTargetTakesTheSave)
+{
+    fs::create_directory("shots");
+    fs::create_symlink("shots/capture.bmp", CAPTURE_FILE_NAME);
+    paint(10, 20, 30);
+    EXPECT_TRUE(saveScreenCapture(screen));
+    const std::vector<char> first = readFile("shots/capture.bmp");
+    EXPECT_EQ(first.size(), 54u + 624u * 624u * 3u);
+    paint(40, 50, 60);
+    EXPECT_TRUE(saveScreenCapture(screen));
+    EXPECT_TRUE(fs::is_symlink(CAPTURE_FILE_NAME));
+    EXPECT_EQ(fs::read_symlink(CAPTURE_FILE_NAME), "shots/capture.bmp");
+    EXPECT_NE(readFile("shots/capture.bmp"), first);
+    EXPECT_EQ(readFile(CAPTURE_FILE_NAME), readFile("shots/capture.bmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("shots"), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+
+    fs::remove(CAPTURE_FILE_NAME);
+    fs::create_directory_symlink("shots", CAPTURE_FILE_NAME);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(saveScreenCapture(screen));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wave-medium: cannot save screen_capture.bmp: it links to a folder (shots)\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("shots"), fs::directory_iterator()), 1);
+}
+
 // A working directory that has gone: the save fails with a line on stderr, the run goes on.
 TEST_F(Capture, FailedSaveReportsAndCarriesOn)
 {

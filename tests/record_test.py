@@ -11,6 +11,7 @@ import json
 import os
 import platform
 import pty
+import resource
 import shutil
 import signal
 import subprocess
@@ -168,6 +169,60 @@ class Refusals(Scratch):
         self.assertEqual(self.everything(), [])
 
 
+class MemoryLimits(Scratch):
+    """Under an address-space limit that the run would outgrow, both programs end with status 1
+    and one line naming what they need and what the limit allows, before any work; under one
+    that leaves enough, the program runs."""
+
+    def limited(self, command, limits, env=None):
+        def limit():
+            for resourceId, kilobytes in limits:
+                resource.setrlimit(resourceId, (kilobytes * 1024, kilobytes * 1024))
+        process = subprocess.run(command, cwd=self.scratch, env=env or os.environ,
+                                 preexec_fn=limit, capture_output=True, text=True,
+                                 timeout=PATIENCE)
+        return process.returncode, process.stdout, process.stderr
+
+    def testRefusedWithOneLine(self):
+        dummy = dict(os.environ, SDL_VIDEODRIVER="dummy")
+        cases = [
+            # Limits (in kB) that hold the medium but no run, however few the threads.
+            ([RECORDER, "--frames", "0-0", "--out", "d"], [(resource.RLIMIT_AS, 1_950_000)],
+             None, "wave-medium-record: not enough address space: the run needs ",
+             "the limit set with ulimit -v allows 1.99 GB"),
+            ([RECORDER, "--frames", "0-0", "--video", "film.mp4"],
+             [(resource.RLIMIT_DATA, 1_940_000), (resource.RLIMIT_AS, 1_950_000)], None,
+             "wave-medium-record: not enough address space: ",
+             "the limit set with ulimit -d allows 1.98 GB"),
+            # A software renderer's threads would crash the window program inside the library.
+            ([PROGRAM], [(resource.RLIMIT_AS, 2_000_000)], dummy,
+             "wave-medium: not enough address space: the run needs ",
+             "the limit set with ulimit -v allows 2.04 GB"),
+        ]
+        for command, limits, env, begins, ends in cases:
+            with self.subTest(command=command, limits=limits):
+                status, out, err = self.limited(command, limits, env)
+                self.assertEqual((status, out), (1, ""), err)
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[0].startswith(begins), err)
+                self.assertTrue(lines[0].endswith(ends), err)
+                self.assertEqual(self.everything(), [])
+
+    def testRunsWhenTheLimitLeavesEnough(self):
+        # Room for a stack and more for each hardware thread: the check lets the run go on.
+        threads = os.cpu_count() or 1
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", LD_PRELOAD=SHIM,
+                   SCRIPTED_KEYS="2:escape", ASAN_OPTIONS="verify_asan_link_order=0")
+        self.assertEqual(self.limited([PROGRAM], [(resource.RLIMIT_AS,
+                                                   2_600_000 + 200_000 * threads)], env),
+                         (0, "", ""))
+        self.assertEqual(self.limited([RECORDER, "--frames", "0-0", "--out", "d"],
+                                      [(resource.RLIMIT_AS, 2_100_000 + 10_000 * threads)]),
+                         (0, "", ""))
+        self.assertEqual(self.everything(), ["d", os.path.join("d", "frame_00000.png")])
+
+
 class Outputs(Scratch):
     """Real runs of a few frames: the PNG files and the film, the progress line, Ctrl+C."""
 
@@ -238,6 +293,17 @@ class Outputs(Scratch):
                 with open(self.path(kernel, "frame_00024.png"), "rb") as png:
                     frames[kernel] = png.read()
         self.assertEqual(len(set(frames.values())), 1, "the frames differ between kernels")
+
+    def testFilmThroughALink(self):
+        # film.mp4 -> films/run.mp4, which does not exist yet: the film is made there.
+        os.mkdir(self.path("films"))
+        os.symlink("films/run.mp4", self.path("film.mp4"))
+        status, out, err, _ = self.record("--frames", "0-1", "--video", "film.mp4")
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(os.readlink(self.path("film.mp4")), "films/run.mp4")
+        self.assertFalse(os.path.islink(self.path("films", "run.mp4")))
+        self.assertEqual(self.probeFilm(self.path("film.mp4"))["nb_read_frames"], "2")
+        self.assertEqual(self.everything(), ["film.mp4", "films", os.path.join("films", "run.mp4")])
 
     def testInterruptKeepsFinishedFrames(self):
         process = subprocess.Popen(

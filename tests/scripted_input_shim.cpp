@@ -4,7 +4,8 @@
 //
 // SCRIPTED_KEYS    "0:b,2:r,3:b,5:escape": a key pressed during each of those frames.
 // SCRIPTED_CAPTURES a folder: the capture that b saves in frame N is moved to
-//                   capture_NNNNN.bmp there when the next frame is presented.
+//                   capture_NNNNN.bmp there when the next frame is presented. Without it the
+//                   captures stay where the program saves them.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -102,7 +103,7 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
         event->key.type = SDL_KEYDOWN;
         event->key.state = SDL_PRESSED;
         event->key.keysym.sym = key->second;
-        if (key->second == SDLK_b) {
+        if (key->second == SDLK_b && !s.captures.empty()) {
             s.pendingCapture = s.frame;
         }
         return 1;

@@ -91,9 +91,14 @@ bool saveScreenCapture(SDL_Surface* screen)
     if (!encodeBmp(screen, image)) {
         return reportSaveFailure(SDL_GetError());
     }
-    // A complete file under a private name first, then one rename over the old capture.
+    // A complete file under a private name first, then one rename over the old capture. Where
+    // the capture is a link, both happen beside the file it leads to, and the link stays.
+    std::string target;
+    if (const std::string error = resolveLinks(CAPTURE_FILE_NAME, target); !error.empty()) {
+        return reportSaveFailure(error);
+    }
     std::string temporary;
-    const int fd = createTemporaryBeside(CAPTURE_FILE_NAME, temporary);
+    const int fd = createTemporaryBeside(target, temporary);
     if (fd < 0) {
         return reportSaveFailure(std::strerror(errno));
     }
@@ -104,7 +109,7 @@ bool saveScreenCapture(SDL_Surface* screen)
         unlink(temporary.c_str());
         return reportSaveFailure(std::strerror(error));
     }
-    if (const int error = commitTemporary(temporary, CAPTURE_FILE_NAME); error != 0) {
+    if (const int error = commitTemporary(temporary, target); error != 0) {
         return reportSaveFailure(std::strerror(error));
     }
     return true;

@@ -3,6 +3,7 @@
 #include "frame_loop.h"
 #include "marks_labels.h"
 #include "medium.h"
+#include "memory_check.h"
 #include "startup.h"
 #include "surface.h"
 
@@ -25,6 +26,8 @@ int main(int, char**)
         return 1;
     }
     useStencilKernel(*kernel);
+    exitWhenShortOfMemory(
+        "wave-medium", windowNeeds(stepThreadCount(), hardwareThreadCount(), threadStackBytes()));
     if (TTF_Init() != 0) {
         failStartup("cannot start the text library", TTF_GetError());
     }

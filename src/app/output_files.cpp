@@ -2,6 +2,7 @@
 #include "output_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,7 +16,57 @@ std::string because(const std::string& what, int error)
     return what + ": " + std::strerror(error);
 }
 
+// At most this many links are followed, as the kernel does when it opens a path.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 }  // namespace
+
+std::string resolveLinks(const std::string& path, std::string& resolved)
+{
+    std::string current = path;
+    for (int followed = 0; followed <= MAX_LINKS_FOLLOWED; ++followed) {
+        const char* what = followed == 0 ? "it is" : "it links to";
+        if (!current.empty() && current.back() == '/') {
+            return std::string(what) + " a folder (" + current + ")";
+        }
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                return std::strerror(errno);
+            }
+            resolved = current;  // a new file: where its folder is missing, the save says so
+            return {};
+        }
+        if (S_ISLNK(info.st_mode)) {
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+            if (length < 0) {
+                return std::strerror(errno);
+            }
+            if (static_cast<std::size_t>(length) >= target.size()) {
+                return std::strerror(ENAMETOOLONG);
+            }
+            target.resize(static_cast<std::size_t>(length));
+            current = target[0] == '/' ? target : folderOf(current) + target;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return std::string(what) + " a folder (" + current + ")";
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return std::string(what) + " something other than a plain file (" + current + ")";
+        }
+        resolved = current;
+        return {};
+    }
+    return std::strerror(ELOOP);
+}
 
 int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath)
 {

@@ -11,6 +11,12 @@
 // success; created tells whether the folder was made here.
 std::string prepareOutputFolder(const std::string& folder, bool& created);
 
+// The file that writing to path lands in: path itself, or, where path is a symbolic link, the
+// end of its chain of links, each relative one read from the folder of the link that holds it.
+// The end may not exist yet (a dangling link: the save creates its target). Answers an error
+// line, empty on success, when the links loop or end at a folder or anything but a plain file.
+std::string resolveLinks(const std::string& path, std::string& resolved);
+
 // Creates a new, empty file beside finalPath under a hidden unique name, with the mode a plain
 // create would give it. Answers its descriptor (close-on-exec) and sets temporaryPath, or
 // answers -1 with errno set.

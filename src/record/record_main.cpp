@@ -4,6 +4,7 @@
 #include "frame_pixels.h"
 #include "marks_labels.h"
 #include "medium.h"
+#include "memory_check.h"
 #include "output_files.h"
 #include "png_frames.h"
 #include "progress_bar.h"
@@ -199,6 +200,12 @@ int main(int argc, char** argv)
         if (!error.empty()) {
             failBeforeFrames(EXIT_BAD_REQUEST, error);
         }
+    }
+
+    if (const std::string shortage = systemMemoryShortage(
+            recorderNeeds(stepThreadCount(), threadStackBytes(), !options.videoFile.empty()));
+        !shortage.empty()) {
+        failBeforeFrames(EXIT_RUN_FAILED, shortage);
     }
 
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No

@@ -119,12 +119,17 @@ std::string reserveVideoFile(const std::string& finalPath, VideoEncoder& video)
     if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return "cannot write " + finalPath + ": it is a folder";
     }
-    const int fd = createTemporaryBeside(finalPath, video.temporaryPath);
+    // A film whose name is a link lands where the link leads, and the link stays.
+    std::string target;
+    if (const std::string error = resolveLinks(finalPath, target); !error.empty()) {
+        return "cannot write " + finalPath + ": " + error;
+    }
+    const int fd = createTemporaryBeside(target, video.temporaryPath);
     if (fd < 0) {
         return "cannot write " + finalPath + ": " + std::strerror(errno);
     }
     close(fd);
-    video.finalPath = finalPath;
+    video.finalPath = target;
     return {};
 }
 
