@@ -15,6 +15,9 @@
 #include "stencil_cell.h"
 #include "stencil_kernels.h"
 #include "surface.h"
+#if defined(WAVE_BENCH_PEERS)
+#include "peer_bench.h"
+#endif
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -664,6 +667,9 @@ int main(int argc, char** argv)
         return 1;
     }
     registerBenchmarks();
+#if defined(WAVE_BENCH_PEERS)
+    registerPeerBenchmarks();
+#endif
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!reporter.empty()) {
