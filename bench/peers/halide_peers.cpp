@@ -22,8 +22,15 @@ void runPipeline(Pipeline pipeline, const float* current, float* other, int n, i
     Halide::Runtime::Buffer<const float> whole(current, n, n, n);
     Halide::Runtime::Buffer<float> older(other, n, n, n);
     Halide::Runtime::Buffer<float> interior = older.cropped({{1, n - 2}, {1, n - 2}, {1, n - 2}});
-    // The pool takes the new count at its next parallel loop.
+    // Halide's thread pool grows to a larger count at its next parallel loop, but workers it has
+    // started keep taking work after the count is lowered: then the pool is shut down, and
+    // starts again with the lower count. Peers are stepped one at a time.
+    static int poolThreads = 0;
+    if (threads < poolThreads) {
+        halide_shutdown_thread_pool();
+    }
     halide_set_num_threads(threads);
+    poolThreads = threads;
     if (const int error = pipeline(whole, older, interior); error != 0) {
         std::fprintf(stderr, "a Halide peer failed with error %d\n", error);
         std::exit(1);

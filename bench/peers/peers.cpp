@@ -1,7 +1,9 @@
 // The peers the benchmark knows.
 #include "peers.h"
 
+#if defined(WAVE_HALIDE_PEERS)
 #include "halide_peers.h"
+#endif
 
 namespace {
 
@@ -16,8 +18,10 @@ const std::vector<Peer>& stepPeers()
 {
     static const std::vector<Peer> peers = [] {
         std::vector<Peer> all = {{"loops", always, stepPlainLoops}};
+#if defined(WAVE_HALIDE_PEERS)
         const std::vector<Peer> halide = halidePeers();
         all.insert(all.end(), halide.begin(), halide.end());
+#endif
         return all;
     }();
     return peers;
