@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,42 @@ TEST(Peers, EverySupportedPeerMatchesTheLiteralUpdateBitForBit)
                 }
             }
         }
+    }
+}
+
+// The threads of this process, from /proc/self/task.
+int processThreads()
+{
+    int threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+// Halide's thread pool keeps the workers it has started working when a lower count is asked
+// for; a peer asked for fewer threads than it last ran on must not run on more.
+TEST(Peers, AHalidePeerAskedForFewerThreadsLetsItsOtherWorkersGo)
+{
+    const int all = omp_get_max_threads();
+    if (all < 3) {
+        GTEST_SKIP() << "needs 3 threads or more";
+    }
+    const int n = 40;
+    const Cube current = hostileCube(n, 1);
+    Cube other = hostileCube(n, 2);
+    for (const Peer& peer : stepPeers()) {
+        if (std::string(peer.name).rfind("halide", 0) != 0 || !peer.supported()) {
+            continue;
+        }
+        SCOPED_TRACE(peer.name);
+        peer.step(current.data(), other.data(), n, all);
+        const int withAll = processThreads();
+        peer.step(current.data(), other.data(), n, 1);
+        EXPECT_LE(processThreads(), withAll - (all - 1));
+        peer.step(current.data(), other.data(), n, 2);
+        EXPECT_LE(processThreads(), withAll - (all - 2));
     }
 }
 
