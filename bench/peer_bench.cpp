@@ -84,7 +84,7 @@ std::string peerDifference(const Peer& peer)
             for (std::size_t i = 0; i < cells; ++i) {
                 if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i])) {
                     return std::to_string(n) + "^3 cube, " + std::to_string(threads) +
-                           " threads, cell " + std::to_string(i);
+                           (threads == 1 ? " thread" : " threads") + ", cell " + std::to_string(i);
                 }
             }
         }
