@@ -46,6 +46,9 @@ void registerTimed(const std::string& name, Function function, Arguments... argu
 // forgetMedium.
 void prepareMedium();
 
+// Whole planes through the block of prepareMedium, where a step is checked after its timing.
+inline const std::vector<int> CHECKED_PLANES = {312, 200, 424, 311, 257, 201, 423, 313, 390};
+
 // Says that the medium no longer holds what prepareMedium made.
 void forgetMedium();
 

@@ -35,9 +35,6 @@ void dropMedium()
     forgetMedium();
 }
 
-// Whole planes through the block of prepareMedium.
-const std::vector<int> CHECKED_PLANES = {312, 200, 424, 311, 257, 201, 423, 313, 390};
-
 // ---- The memory floor: one pass that reads one level and reads and rewrites the other ----
 
 // Handed out in pieces of 256 KB as threads come free, like the step's work, so that a slower

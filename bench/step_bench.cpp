@@ -10,6 +10,9 @@
 // Presenting uses SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
 #include "bench.h"
 #include "summary.h"
+#if defined(WAVE_BENCH_PEERS)
+#include "peer_bench.h"
+#endif
 
 #include <omp.h>
 
@@ -64,6 +67,9 @@ int main(int argc, char** argv)
     }
     registerMediumBenchmarks();
     registerFrameBenchmarks();
+#if defined(WAVE_BENCH_PEERS)
+    registerPeerBenchmarks();
+#endif
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!reporter.empty()) {
