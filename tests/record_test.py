@@ -9,7 +9,6 @@ costs two runs of over 530 frames.
 """
 import json
 import os
-import platform
 import pty
 import resource
 import shutil
@@ -19,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from processor import runnableKernels
 
 RECORDER = os.path.realpath(sys.argv.pop(1))
 PROGRAM = os.path.realpath(sys.argv.pop(1))
@@ -39,18 +40,6 @@ def decodeRgb(path):
                              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                             capture_output=True, check=True).stdout
     return stream["width"], stream["height"], pixels
-
-
-def runnableKernels():
-    """The kernels this processor runs, narrowest first, from the flags the kernel reports."""
-    if platform.machine() not in ("x86_64", "AMD64"):
-        return ["portable"]
-    with open("/proc/cpuinfo") as cpuinfo:
-        flags = next((line.split(":", 1)[1].split() for line in cpuinfo
-                      if line.startswith("flags")), [])
-    needs = {"avx2": ["avx2", "fma"], "avx512": ["avx512f", "avx512vl"]}
-    return ["portable"] + [kernel for kernel in ("avx2", "avx512")
-                           if all(flag in flags for flag in needs[kernel])]
 
 
 def pngNames(frames):

@@ -3,13 +3,16 @@ that cannot run."""
 
 import errno
 import os
-import platform
 import shutil
 import subprocess
+import sys
 import unittest
 
-from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, WindowTestCase, pollUntil, readBmpHeader,
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, WindowTestCase, pollUntil, readBmpHeader,  # noqa: E402
                      waitFor)
+from processor import runnableKernels  # noqa: E402
 
 FONT_FILE = "DoulosSILR.ttf"
 LOSS_TIMEOUT = 20  # the program must notice within a few frames
@@ -22,18 +25,6 @@ def unservedDisplay():
                    (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")):
             return f":{number}"
     raise AssertionError("no unserved display number in 9000-9099")
-
-
-def runnableKernels():
-    """The kernels this processor runs, narrowest first, from the flags the kernel reports."""
-    if platform.machine() not in ("x86_64", "AMD64"):
-        return ["portable"]
-    with open("/proc/cpuinfo") as cpuinfo:
-        flags = next((line.split(":", 1)[1].split() for line in cpuinfo
-                      if line.startswith("flags")), [])
-    needs = {"avx2": ["avx2", "fma"], "avx512": ["avx512f", "avx512vl"]}
-    return ["portable"] + [kernel for kernel in ("avx2", "avx512")
-                           if all(flag in flags for flag in needs[kernel])]
 
 
 def readBytes(path):
