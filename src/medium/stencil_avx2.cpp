@@ -11,6 +11,14 @@ struct Avx2Lanes {
     using Vector = __m256d;
     static constexpr int WIDTH = 4;
     static constexpr bool FUSED = true;
+    static constexpr int GROUPS[] = {2, 1};
+    static constexpr bool SHIFTED = false;
+    static constexpr Fusing FUSING = {
+        {false, false, true, false, false},
+        {true, false, true, false, true, false, true, false, true, false, true},
+        {true, false, true, false, true, false, true},
+        {false, true, false, true},
+    };
 
     static Vector widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     static void narrowStore(float* p, Vector v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
@@ -29,15 +37,6 @@ struct Avx2Lanes {
     static Vector subtractFused(Vector a, Vector b, Vector one)
     {
         return _mm256_fnmadd_pd(b, one, a);
-    }
-    // low holds columns x-1 .. x+2, high x+3 .. x+6.
-    static Vector rightOf(Vector low, Vector high)
-    {
-        return _mm256_permute2f128_pd(low, high, 0x21);
-    }
-    static Vector centreOf(Vector low, Vector high)
-    {
-        return _mm256_shuffle_pd(low, rightOf(low, high), 0b0101);
     }
 };
 

@@ -15,6 +15,14 @@ struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;
     static constexpr bool FUSED = true;
+    static constexpr int GROUPS[] = {2, 1};
+    static constexpr bool SHIFTED = true;
+    static constexpr Fusing FUSING = {
+        {false, false, true, false, false},
+        {false, false, true, false, false, true, false, false, true, false, false},
+        {false, true, false, false, true, false, false},
+        {false, true, false, false},
+    };
 
     static Vector widen(const float* p)
     {

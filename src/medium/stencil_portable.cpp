@@ -9,19 +9,17 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
-using IndexPair = long long __attribute__((vector_size(16)));
 
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
+    static constexpr int GROUPS[] = {2, 1};
+    static constexpr bool SHIFTED = false;
+    static constexpr Fusing FUSING = {};
 
-    static Vector widen(const float* p)
-    {
-        FloatPair floats;
-        std::memcpy(&floats, p, sizeof floats);
-        return __builtin_convertvector(floats, Pair);
-    }
+    // Written element by element, which GCC makes one load and one widening of the pair.
+    static Vector widen(const float* p) { return Pair{p[0], p[1]}; }
     static void narrowStore(float* p, Vector v)
     {
         const FloatPair floats = __builtin_convertvector(v, FloatPair);
@@ -35,11 +33,6 @@ struct PortableLanes {
     static Vector multiply(Vector a, Vector b) { return a * b; }
     static Vector addFused(Vector a, Vector b, Vector) { return a + b; }
     static Vector subtractFused(Vector a, Vector b, Vector) { return a - b; }
-    static Vector centreOf(Vector low, Vector high)
-    {
-        return __builtin_shuffle(low, high, IndexPair{1, 2});
-    }
-    static Vector rightOf(Vector, Vector high) { return high; }
 };
 
 }  // namespace

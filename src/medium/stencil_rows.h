@@ -1,24 +1,27 @@
 // The fast row kernel, written once for every vector width. Each lane computes one cell in
 // exactly the literal order, so the result matches the reference bit for bit; only the way the
-// cells are fetched differs.
+// cells are fetched and the order in which independent sums are issued differ.
 //
 // A Lanes type supplies the vector of doubles and its operations:
-//   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add);
+//   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add), GROUPS (the
+//     output rows stepped together, largest first, ending in 1), FUSING (which additions go to
+//     the multiply pipes), SHIFTED (whether the neighbours at x-1 and x+1 come from lane
+//     shuffles, see stepShiftedRowGroup, rather than from widenings of their own);
 //   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float, store;
 //   broadcast(d), add, subtract, multiply;
 //   addFused(a, b, one), subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
 //     1.0, which round once exactly like the plain operations but run on the multiply pipes;
 //   opaqueOne(): 1.0 in every lane, hidden from the compiler so that it is not folded away;
 //   keepWidened(v): hides a widened vector from the compiler, which then keeps or spills it
-//     instead of widening the same floats a second time;
-//   centreOf(low, high), rightOf(low, high): from the widened columns x-1 .. x+WIDTH-2 (low)
-//     and x+WIDTH-1 .. x+2*WIDTH-2 (high), the columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
+//     instead of widening the same floats a second time.
 #pragma once
 
 #include "stencil.h"
 #include "stencil_cell.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 // Each kernel's file compiles all of this for its own instruction set, so it all has internal
 // linkage: the linker must never hand one kernel's copy, built with AVX-512, to another.
@@ -38,40 +41,136 @@ constexpr Offset EDGE_GROUP[12] = {{-1, -1, 0}, {0, -1, -1}, {+1, -1, 0}, {-1, 0
                                    {+1, 0, +1}, {-1, +1, 0}, {0, +1, +1}, {+1, +1, 0}};
 constexpr Offset CORNER_GROUP[8] = {{-1, -1, -1}, {-1, -1, +1}, {-1, +1, -1}, {-1, +1, +1},
                                     {+1, -1, -1}, {+1, -1, +1}, {+1, +1, -1}, {+1, +1, +1}};
+constexpr Offset CENTRE = {0, 0, 0};
 
-// Which additions go to the multiply pipes (entry k: the addition of the group's entry k + 1),
-// about a third of them, spread over the three chains. The multiply pipes also carry the four
-// weight products, and the widenings load the add pipes.
-constexpr bool FACE_FUSED[5] = {false, false, true, false, false};
-constexpr bool EDGE_FUSED[11] = {false, false, true, false, false, true,
-                                 false, false, true, false, false};
-constexpr bool CORNER_FUSED[7] = {false, true, false, false, true, false, false};
-constexpr bool COMBINE_FUSED[4] = {false, true, false, false};  // + E, + K, + centre, - o
-
-// How far ahead, in cells, the rows that come from memory are fetched: the new source rows of
-// plane z+1 and the target rows. About 1.6 rows, so the fetches run on into the rows of the
-// next group; with this many streams per core the hardware alone falls behind.
-constexpr int PREFETCH_AHEAD = 1024;
+// Which additions a kernel issues on the multiply pipes: entry k of a group's table is the
+// addition of the group's entry k + 1; combine: + E, + K, + centre, - o.
+struct Fusing {
+    bool face[5];
+    bool edge[11];
+    bool corner[7];
+    bool combine[4];
+};
 
 template <class Lanes>
 using VectorOf = typename Lanes::Vector;
 
-// The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
-// planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
-// twelve rows they need.
-template <class Lanes, int OUT>
-struct Neighbourhood {
+// A block is WIDTH columns of OUT output rows. Its neighbourhood is rows y-1 .. y+OUT of planes
+// z-1, z, z+1 at column offsets -1, 0 and +1, each widened once, straight from memory, and used
+// by every output row that needs it: two output rows share 18 of their 36 widened vectors.
+// Vector v is plane v / (3 ROWS), row v / 3 % ROWS, column offset v % 3 - 1.
+//
+// Each output row has four chains: the face, edge and corner sums and the centre's product.
+// The vectors are widened in a fixed order and every chain takes its next entry as soon as it
+// has been widened, so that few widened vectors and partial sums are alive at a time: with two
+// output rows never more than twelve, which leaves room in 16 vector registers. An output row
+// is combined and stored as soon as its chains are complete.
+template <int OUT>
+struct Shape {
     static constexpr int ROWS = OUT + 2;
-    VectorOf<Lanes> left[3][ROWS];
-    VectorOf<Lanes> centre[3][ROWS];
-    VectorOf<Lanes> right[3][ROWS];
+    static constexpr int VECTORS = 9 * ROWS;
+    static constexpr int CHAINS = 4 * OUT;
 
-    STENCIL_INLINE VectorOf<Lanes> at(int out, Offset offset) const
+    static constexpr int vectorOf(int out, Offset d)
     {
-        const int p = offset.dz + 1;
-        const int q = offset.dy + 1 + out;
-        return offset.dx < 0 ? left[p][q] : offset.dx > 0 ? right[p][q] : centre[p][q];
+        return ((d.dz + 1) * ROWS + d.dy + 1 + out) * 3 + d.dx + 1;
     }
+    static constexpr int length(int chain)
+    {
+        constexpr int LENGTHS[4] = {6, 12, 8, 1};
+        return LENGTHS[chain % 4];
+    }
+    static constexpr Offset entry(int chain, int k)
+    {
+        switch (chain % 4) {
+        case 0:
+            return FACE_GROUP[k];
+        case 1:
+            return EDGE_GROUP[k];
+        case 2:
+            return CORNER_GROUP[k];
+        default:
+            return CENTRE;
+        }
+    }
+};
+
+// Orders of widening found by a search for the fewest values alive at once (with the chains
+// below): 6 for one output row, 12 for two, ... .
+template <int OUT>
+struct WideningOrder;
+template <>
+struct WideningOrder<1> {
+    static constexpr int ORDER[27] = {0, 19, 3,  2,  7,  1,  9,  15, 6,  21, 8,  11, 24, 5,
+                                      4, 10, 23, 16, 14, 18, 20, 12, 25, 22, 26, 17, 13};
+};
+template <>
+struct WideningOrder<2> {
+    static constexpr int ORDER[36] = {9,  14, 32, 29, 1,  0,  2,  25, 28, 3,  12, 5,
+                                      13, 11, 4,  19, 27, 15, 6,  17, 18, 20, 8,  24,
+                                      26, 30, 21, 33, 7,  31, 16, 10, 34, 23, 35, 22};
+};
+template <>
+struct WideningOrder<3> {
+    static constexpr int ORDER[45] = {30, 8,  15, 34, 28, 12, 6,  0,  1,  20, 38, 18, 2,  24, 31,
+                                      36, 14, 4,  42, 16, 21, 22, 17, 10, 32, 5,  9,  23, 37, 3,
+                                      33, 35, 11, 44, 7,  19, 29, 40, 25, 27, 43, 26, 39, 13, 41};
+};
+
+enum class OpKind { widen, add, finish };
+
+struct Op {
+    OpKind kind;
+    int index;  // widen: the vector; add: the chain; finish: the output row
+    int vector;
+    int step;  // add: which entry of the chain
+};
+
+// The block's operations in issue order: each widening followed by every addition it allows,
+// and each output row's combination once its chains are complete.
+template <int OUT>
+struct Program {
+    using S = Shape<OUT>;
+    static constexpr int SIZE = S::VECTORS + 27 * OUT + OUT;
+
+    static constexpr std::array<Op, SIZE> build()
+    {
+        std::array<Op, SIZE> ops{};
+        int count = 0;
+        int position[S::CHAINS] = {};
+        bool widened[S::VECTORS] = {};
+        bool finished[OUT] = {};
+        for (int v : WideningOrder<OUT>::ORDER) {
+            ops[count++] = {OpKind::widen, v, v, 0};
+            widened[v] = true;
+            for (bool progress = true; progress;) {
+                progress = false;
+                for (int c = 0; c < S::CHAINS; ++c) {
+                    while (position[c] < S::length(c)) {
+                        const int u = S::vectorOf(c / 4, S::entry(c, position[c]));
+                        if (!widened[u]) {
+                            break;
+                        }
+                        ops[count++] = {OpKind::add, c, u, position[c]};
+                        ++position[c];
+                        progress = true;
+                    }
+                }
+            }
+            for (int out = 0; out < OUT; ++out) {
+                bool complete = !finished[out];
+                for (int c = 4 * out; c < 4 * out + 4; ++c) {
+                    complete = complete && position[c] == S::length(c);
+                }
+                if (complete) {
+                    ops[count++] = {OpKind::finish, out, 0, 0};
+                    finished[out] = true;
+                }
+            }
+        }
+        return ops;
+    }
+    static constexpr std::array<Op, SIZE> OPS = build();
 };
 
 // Row q (y-1 .. y+OUT) of plane p (z-1 .. z+1) of current, and row y+out of other, each at
@@ -103,33 +202,145 @@ STENCIL_INLINE VectorOf<Lanes> addOn(VectorOf<Lanes> a, VectorOf<Lanes> b, Vecto
     return Lanes::add(a, b);
 }
 
+template <class Lanes>
+STENCIL_INLINE bool fusedAddition(int chain, int step)
+{
+    switch (chain % 4) {
+    case 0:
+        return Lanes::FUSING.face[step - 1];
+    case 1:
+        return Lanes::FUSING.edge[step - 1];
+    default:
+        return Lanes::FUSING.corner[step - 1];
+    }
+}
+
+// Steps the block at column x of the OUT target rows, storing row out's new cells at
+// store[out] + storeAt. The older cells come from the target rows at x.
+template <class Lanes, int OUT>
+STENCIL_INLINE void stepBlock(const RowGroup<OUT>& rows, int x, float* const (&store)[OUT],
+                              int storeAt, const Weights<Lanes>& w)
+{
+    using S = Shape<OUT>;
+    using Vector = VectorOf<Lanes>;
+    constexpr auto& ops = Program<OUT>::OPS;
+    Vector h[S::VECTORS];
+    Vector chain[S::CHAINS];
+#pragma GCC unroll 256
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op op = ops[i];
+        if (op.kind == OpKind::widen) {
+            const int v = op.index;
+            h[v] = Lanes::widen(rows.source[v / (3 * S::ROWS)][v / 3 % S::ROWS] + x + v % 3 - 1);
+            Lanes::keepWidened(h[v]);
+        } else if (op.kind == OpKind::add) {
+            const int c = op.index;
+            if (c % 4 == 3) {
+                chain[c] = Lanes::multiply(w.centre, h[op.vector]);
+            } else if (op.step == 0) {
+                chain[c] = h[op.vector];
+            } else {
+                chain[c] =
+                    addOn<Lanes>(chain[c], h[op.vector], w.one, fusedAddition<Lanes>(c, op.step));
+            }
+        } else {
+            const int out = op.index;
+            constexpr const bool(&f)[4] = Lanes::FUSING.combine;
+            Vector value = Lanes::multiply(chain[4 * out], w.face);
+            value = addOn<Lanes>(value, Lanes::multiply(chain[4 * out + 1], w.edge), w.one, f[0]);
+            value = addOn<Lanes>(value, Lanes::multiply(chain[4 * out + 2], w.corner), w.one, f[1]);
+            value = addOn<Lanes>(value, chain[4 * out + 3], w.one, f[2]);
+            const Vector older = Lanes::widen(rows.target[out] + x);
+            if constexpr (Lanes::FUSED) {
+                if (f[3]) {
+                    value = Lanes::subtractFused(value, older, w.one);
+                } else {
+                    value = Lanes::subtract(value, older);
+                }
+            } else {
+                value = Lanes::subtract(value, older);
+            }
+            Lanes::narrowStore(store[out] + storeAt, value);
+        }
+    }
+}
+
+// Steps columns 1 .. n-2 of the OUT target rows. Needs n-2 >= WIDTH.
+//
+// The last block ends at column n-2 and may overlap the one before it. It is computed first,
+// into a buffer, and stored after all the others, so that every block reads the older level.
+template <class Lanes, int OUT>
+void stepRowGroup(const RowGroup<OUT>& rows, int n)
+{
+    constexpr int W = Lanes::WIDTH;
+    const Weights<Lanes> w;
+    const int last = n - 1 - W;
+
+    float tail[OUT][W];
+    float* tailRows[OUT];
+    for (int out = 0; out < OUT; ++out) {
+        tailRows[out] = tail[out];
+    }
+    stepBlock<Lanes, OUT>(rows, last, tailRows, 0, w);
+    for (int x = 1; x < last; x += W) {
+        stepBlock<Lanes, OUT>(rows, x, rows.target, x, w);
+    }
+    for (int out = 0; out < OUT; ++out) {
+        std::memcpy(rows.target[out] + last, tail[out], sizeof tail[out]);
+    }
+}
+
+// How far ahead, in cells, the shifted kernel fetches the rows that come from memory: the new
+// source rows of plane z+1 and the target rows. About 1.6 rows, so the fetches run on into the
+// rows of the next group; with this many streams per core the hardware alone falls behind.
+constexpr int PREFETCH_AHEAD = 1024;
+
+// The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
+// planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
+// twelve rows they need.
+template <class Lanes, int OUT>
+struct Neighbourhood {
+    static constexpr int ROWS = OUT + 2;
+    VectorOf<Lanes> left[3][ROWS];
+    VectorOf<Lanes> centre[3][ROWS];
+    VectorOf<Lanes> right[3][ROWS];
+
+    STENCIL_INLINE VectorOf<Lanes> at(int out, Offset offset) const
+    {
+        const int p = offset.dz + 1;
+        const int q = offset.dy + 1 + out;
+        return offset.dx < 0 ? left[p][q] : offset.dx > 0 ? right[p][q] : centre[p][q];
+    }
+};
+
 // The new values of output row `out` at one block, older being that row's block of other.
 template <class Lanes, int OUT>
-STENCIL_INLINE VectorOf<Lanes> blockValue(const Neighbourhood<Lanes, OUT>& h, int out,
-                                          VectorOf<Lanes> older, const Weights<Lanes>& w)
+STENCIL_INLINE VectorOf<Lanes> shiftedBlockValue(const Neighbourhood<Lanes, OUT>& h, int out,
+                                                 VectorOf<Lanes> older, const Weights<Lanes>& w)
 {
     VectorOf<Lanes> face = h.at(out, FACE_GROUP[0]);
 #pragma GCC unroll 16
     for (int k = 1; k < 6; ++k) {
-        face = addOn<Lanes>(face, h.at(out, FACE_GROUP[k]), w.one, FACE_FUSED[k - 1]);
+        face = addOn<Lanes>(face, h.at(out, FACE_GROUP[k]), w.one, Lanes::FUSING.face[k - 1]);
     }
     VectorOf<Lanes> edge = h.at(out, EDGE_GROUP[0]);
 #pragma GCC unroll 16
     for (int k = 1; k < 12; ++k) {
-        edge = addOn<Lanes>(edge, h.at(out, EDGE_GROUP[k]), w.one, EDGE_FUSED[k - 1]);
+        edge = addOn<Lanes>(edge, h.at(out, EDGE_GROUP[k]), w.one, Lanes::FUSING.edge[k - 1]);
     }
     VectorOf<Lanes> corner = h.at(out, CORNER_GROUP[0]);
 #pragma GCC unroll 16
     for (int k = 1; k < 8; ++k) {
-        corner = addOn<Lanes>(corner, h.at(out, CORNER_GROUP[k]), w.one, CORNER_FUSED[k - 1]);
+        corner =
+            addOn<Lanes>(corner, h.at(out, CORNER_GROUP[k]), w.one, Lanes::FUSING.corner[k - 1]);
     }
     VectorOf<Lanes> value = Lanes::multiply(face, w.face);
-    value = addOn<Lanes>(value, Lanes::multiply(edge, w.edge), w.one, COMBINE_FUSED[0]);
-    value = addOn<Lanes>(value, Lanes::multiply(corner, w.corner), w.one, COMBINE_FUSED[1]);
+    value = addOn<Lanes>(value, Lanes::multiply(edge, w.edge), w.one, Lanes::FUSING.combine[0]);
+    value = addOn<Lanes>(value, Lanes::multiply(corner, w.corner), w.one, Lanes::FUSING.combine[1]);
     value = addOn<Lanes>(value, Lanes::multiply(w.centre, h.at(out, {0, 0, 0})), w.one,
-                         COMBINE_FUSED[2]);
+                         Lanes::FUSING.combine[2]);
     if constexpr (Lanes::FUSED) {
-        if (COMBINE_FUSED[3]) {
+        if (Lanes::FUSING.combine[3]) {
             return Lanes::subtractFused(value, older, w.one);
         }
     }
@@ -152,18 +363,19 @@ STENCIL_INLINE void widenBlock(Neighbourhood<Lanes, OUT>& h, const RowGroup<OUT>
 }
 
 template <class Lanes, int OUT>
-STENCIL_INLINE void blockValues(const Neighbourhood<Lanes, OUT>& h, const RowGroup<OUT>& rows,
-                                int x, const Weights<Lanes>& w, VectorOf<Lanes> (&values)[OUT])
+STENCIL_INLINE void shiftedBlockValues(const Neighbourhood<Lanes, OUT>& h,
+                                       const RowGroup<OUT>& rows, int x, const Weights<Lanes>& w,
+                                       VectorOf<Lanes> (&values)[OUT])
 {
 #pragma GCC unroll 16
     for (int out = 0; out < OUT; ++out) {
-        values[out] = blockValue(h, out, Lanes::widen(rows.target[out] + x), w);
+        values[out] = shiftedBlockValue(h, out, Lanes::widen(rows.target[out] + x), w);
     }
 }
 
 template <class Lanes, int OUT>
-STENCIL_INLINE void storeBlock(const RowGroup<OUT>& rows, int x,
-                               const VectorOf<Lanes> (&values)[OUT])
+STENCIL_INLINE void storeShiftedBlock(const RowGroup<OUT>& rows, int x,
+                                      const VectorOf<Lanes> (&values)[OUT])
 {
 #pragma GCC unroll 16
     for (int out = 0; out < OUT; ++out) {
@@ -171,6 +383,11 @@ STENCIL_INLINE void storeBlock(const RowGroup<OUT>& rows, int x,
     }
 }
 
+// The other way to fill the neighbourhood, for kernels whose widenings cost more than lane
+// shuffles (AVX-512 on Zen 4): Lanes also supplies centreOf(low, high) and rightOf(low, high),
+// from the widened columns x-1 .. x+WIDTH-2 (low) and x+WIDTH-1 .. x+2*WIDTH-2 (high), the
+// columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
+//
 // Steps columns 1 .. n-2 of the OUT target rows. Needs n-2 >= WIDTH.
 //
 // Each row of floats is widened once per block: a block's widened columns x+WIDTH-1 onward are
@@ -178,7 +395,7 @@ STENCIL_INLINE void storeBlock(const RowGroup<OUT>& rows, int x,
 // ends at column n-2 and may overlap the one before it; it is computed before any store to these
 // rows, so both write the same values, each made from the older level.
 template <class Lanes, int OUT>
-void stepRowGroup(const RowGroup<OUT>& rows, int n)
+void stepShiftedRowGroup(const RowGroup<OUT>& rows, int n)
 {
     using Vector = VectorOf<Lanes>;
     constexpr int W = Lanes::WIDTH;
@@ -188,7 +405,7 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
     const int last = n - 1 - W;
     Vector lastValues[OUT];
     widenBlock(h, rows, last);
-    blockValues(h, rows, last, w, lastValues);
+    shiftedBlockValues(h, rows, last, w, lastValues);
 
     Vector low[3][OUT + 2];
 #pragma GCC unroll 16
@@ -221,16 +438,16 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
             }
         }
         Vector values[OUT];
-        blockValues(h, rows, x, w, values);
-        storeBlock<Lanes>(rows, x, values);
+        shiftedBlockValues(h, rows, x, w, values);
+        storeShiftedBlock<Lanes>(rows, x, values);
     }
     if (x < last) {
         widenBlock(h, rows, x);
         Vector values[OUT];
-        blockValues(h, rows, x, w, values);
-        storeBlock<Lanes>(rows, x, values);
+        shiftedBlockValues(h, rows, x, w, values);
+        storeShiftedBlock<Lanes>(rows, x, values);
     }
-    storeBlock<Lanes>(rows, last, lastValues);
+    storeShiftedBlock<Lanes>(rows, last, lastValues);
 }
 
 template <int OUT>
@@ -250,7 +467,26 @@ RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
     return rows;
 }
 
-// Steps rows [yBegin, yEnd) of plane z, two at a time; rows shorter than one vector cell by cell.
+// Steps rows [y, yEnd) in groups of GROUP rows while they last, then the rest in smaller groups.
+template <class Lanes, int INDEX = 0>
+void stepRowGroups(const float* current, float* other, int n, int z, int y, int yEnd)
+{
+    constexpr int GROUP = Lanes::GROUPS[INDEX];
+    for (; y + GROUP <= yEnd; y += GROUP) {
+        if constexpr (Lanes::SHIFTED) {
+            stepShiftedRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
+        } else {
+            stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
+        }
+    }
+    if constexpr (GROUP > 1) {
+        if (y < yEnd) {
+            stepRowGroups<Lanes, INDEX + 1>(current, other, n, z, y, yEnd);
+        }
+    }
+}
+
+// Steps rows [yBegin, yEnd) of plane z; rows shorter than one vector cell by cell.
 template <class Lanes>
 void stepRows(const float* current, float* other, int n, int z, int yBegin, int yEnd)
 {
@@ -265,13 +501,7 @@ void stepRows(const float* current, float* other, int n, int z, int yBegin, int 
         }
         return;
     }
-    int y = yBegin;
-    for (; y + 1 < yEnd; y += 2) {
-        stepRowGroup<Lanes, 2>(rowGroup<2>(current, other, n, z, y), n);
-    }
-    if (y < yEnd) {
-        stepRowGroup<Lanes, 1>(rowGroup<1>(current, other, n, z, y), n);
-    }
+    stepRowGroups<Lanes>(current, other, n, z, yBegin, yEnd);
 }
 
 #undef STENCIL_INLINE
