@@ -12,11 +12,11 @@ struct Avx2Lanes {
     static constexpr int WIDTH = 4;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {2, 1};
-    static constexpr bool SHIFTED = false;
+    static constexpr int PREFETCH = 1024;
     static constexpr Fusing FUSING = {
-        {false, false, true, false, false},
-        {true, false, true, false, true, false, true, false, true, false, true},
-        {true, false, true, false, true, false, true},
+        {true, false, true, false, true},
+        {true, true, false, true, true, false, true, true, false, true, true},
+        {true, true, false, true, true, false, true},
         {false, true, false, true},
     };
 

@@ -15,13 +15,13 @@ struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;
     static constexpr bool FUSED = true;
-    static constexpr int GROUPS[] = {2, 1};
-    static constexpr bool SHIFTED = true;
+    static constexpr int GROUPS[] = {4, 2, 1};
+    static constexpr int PREFETCH = 2048;
     static constexpr Fusing FUSING = {
-        {false, false, true, false, false},
-        {false, false, true, false, false, true, false, false, true, false, false},
-        {false, true, false, false, true, false, false},
-        {false, true, false, false},
+        {true, false, true, false, true},
+        {true, true, false, true, true, false, true, true, false, true, true},
+        {true, true, false, true, true, false, true},
+        {false, true, false, true},
     };
 
     static Vector widen(const float* p)
@@ -47,16 +47,6 @@ struct Avx512Lanes {
     static Vector subtractFused(Vector a, Vector b, Vector one)
     {
         return _mm512_fnmadd_pd(b, one, a);
-    }
-    // low holds columns x-1 .. x+6, high x+7 .. x+14.
-    static Vector centreOf(Vector low, Vector high) { return shiftedIn<1>(low, high); }
-    static Vector rightOf(Vector low, Vector high) { return shiftedIn<2>(low, high); }
-
-    template <int LANES>
-    static Vector shiftedIn(Vector low, Vector high)
-    {
-        return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(ALL_LANES, _mm512_castpd_si512(high),
-                                                             _mm512_castpd_si512(low), LANES));
     }
 };
 

@@ -14,8 +14,8 @@ struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
-    static constexpr int GROUPS[] = {2, 1};
-    static constexpr bool SHIFTED = false;
+    static constexpr int GROUPS[] = {3, 2, 1};
+    static constexpr int PREFETCH = 1024;
     static constexpr Fusing FUSING = {};
 
     // Written element by element, which GCC makes one load and one widening of the pair.

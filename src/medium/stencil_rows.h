@@ -5,8 +5,8 @@
 // A Lanes type supplies the vector of doubles and its operations:
 //   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add), GROUPS (the
 //     output rows stepped together, largest first, ending in 1), FUSING (which additions go to
-//     the multiply pipes), SHIFTED (whether the neighbours at x-1 and x+1 come from lane
-//     shuffles, see stepShiftedRowGroup, rather than from widenings of their own);
+//     the multiply pipes), PREFETCH (how far ahead, in cells, to fetch the rows that come from
+//     memory, 0 for not at all);
 //   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float, store;
 //   broadcast(d), add, subtract, multiply;
 //   addFused(a, b, one), subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
@@ -63,8 +63,8 @@ using VectorOf = typename Lanes::Vector;
 // Each output row has four chains: the face, edge and corner sums and the centre's product.
 // The vectors are widened in a fixed order and every chain takes its next entry as soon as it
 // has been widened, so that few widened vectors and partial sums are alive at a time: with two
-// output rows never more than twelve, which leaves room in 16 vector registers. An output row
-// is combined and stored as soon as its chains are complete.
+// output rows never more than eleven, which leaves room in 16 vector registers for the 1.0 and
+// the combination. An output row is combined and stored as soon as its chains are complete.
 template <int OUT>
 struct Shape {
     static constexpr int ROWS = OUT + 2;
@@ -95,8 +95,9 @@ struct Shape {
     }
 };
 
-// Orders of widening found by a search for the fewest values alive at once (with the chains
-// below): 6 for one output row, 12 for two, ... .
+// Orders of widening found by a search (simulated annealing over the orders, counting as the
+// program below does) for the fewest widened vectors and partial sums alive at once: 6 for one
+// output row, 11 for two, 15 for three, 20 for four.
 template <int OUT>
 struct WideningOrder;
 template <>
@@ -115,6 +116,14 @@ struct WideningOrder<3> {
     static constexpr int ORDER[45] = {30, 8,  15, 34, 28, 12, 6,  0,  1,  20, 38, 18, 2,  24, 31,
                                       36, 14, 4,  42, 16, 21, 22, 17, 10, 32, 5,  9,  23, 37, 3,
                                       33, 35, 11, 44, 7,  19, 29, 40, 25, 27, 43, 26, 39, 13, 41};
+};
+
+template <>
+struct WideningOrder<4> {
+    static constexpr int ORDER[54] = {22, 20, 39, 43, 1,  2,  17, 8,  28, 30, 7,  24, 5,  41,
+                                      18, 37, 3,  51, 15, 6,  11, 26, 9,  45, 0,  38, 32, 47,
+                                      34, 4,  13, 27, 40, 19, 21, 23, 42, 36, 25, 14, 35, 16,
+                                      53, 44, 48, 29, 10, 49, 31, 46, 33, 12, 50, 52};
 };
 
 enum class OpKind { widen, add, finish };
@@ -283,171 +292,21 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
     }
     stepBlock<Lanes, OUT>(rows, last, tailRows, 0, w);
     for (int x = 1; x < last; x += W) {
+        if constexpr (Lanes::PREFETCH > 0) {
+#pragma GCC unroll 16
+            for (int q = OUT; q < OUT + 2; ++q) {
+                __builtin_prefetch(rows.source[2][q] + x + Lanes::PREFETCH, 0);
+            }
+#pragma GCC unroll 16
+            for (int out = 0; out < OUT; ++out) {
+                __builtin_prefetch(rows.target[out] + x + Lanes::PREFETCH, 1);
+            }
+        }
         stepBlock<Lanes, OUT>(rows, x, rows.target, x, w);
     }
     for (int out = 0; out < OUT; ++out) {
         std::memcpy(rows.target[out] + last, tail[out], sizeof tail[out]);
     }
-}
-
-// How far ahead, in cells, the shifted kernel fetches the rows that come from memory: the new
-// source rows of plane z+1 and the target rows. About 1.6 rows, so the fetches run on into the
-// rows of the next group; with this many streams per core the hardware alone falls behind.
-constexpr int PREFETCH_AHEAD = 1024;
-
-// The widened neighbourhood of OUT output rows at one block of columns: rows y-1 .. y+OUT of
-// planes z-1, z, z+1, each at column offsets -1, 0 and +1. Two output rows share eight of the
-// twelve rows they need.
-template <class Lanes, int OUT>
-struct Neighbourhood {
-    static constexpr int ROWS = OUT + 2;
-    VectorOf<Lanes> left[3][ROWS];
-    VectorOf<Lanes> centre[3][ROWS];
-    VectorOf<Lanes> right[3][ROWS];
-
-    STENCIL_INLINE VectorOf<Lanes> at(int out, Offset offset) const
-    {
-        const int p = offset.dz + 1;
-        const int q = offset.dy + 1 + out;
-        return offset.dx < 0 ? left[p][q] : offset.dx > 0 ? right[p][q] : centre[p][q];
-    }
-};
-
-// The new values of output row `out` at one block, older being that row's block of other.
-template <class Lanes, int OUT>
-STENCIL_INLINE VectorOf<Lanes> shiftedBlockValue(const Neighbourhood<Lanes, OUT>& h, int out,
-                                                 VectorOf<Lanes> older, const Weights<Lanes>& w)
-{
-    VectorOf<Lanes> face = h.at(out, FACE_GROUP[0]);
-#pragma GCC unroll 16
-    for (int k = 1; k < 6; ++k) {
-        face = addOn<Lanes>(face, h.at(out, FACE_GROUP[k]), w.one, Lanes::FUSING.face[k - 1]);
-    }
-    VectorOf<Lanes> edge = h.at(out, EDGE_GROUP[0]);
-#pragma GCC unroll 16
-    for (int k = 1; k < 12; ++k) {
-        edge = addOn<Lanes>(edge, h.at(out, EDGE_GROUP[k]), w.one, Lanes::FUSING.edge[k - 1]);
-    }
-    VectorOf<Lanes> corner = h.at(out, CORNER_GROUP[0]);
-#pragma GCC unroll 16
-    for (int k = 1; k < 8; ++k) {
-        corner =
-            addOn<Lanes>(corner, h.at(out, CORNER_GROUP[k]), w.one, Lanes::FUSING.corner[k - 1]);
-    }
-    VectorOf<Lanes> value = Lanes::multiply(face, w.face);
-    value = addOn<Lanes>(value, Lanes::multiply(edge, w.edge), w.one, Lanes::FUSING.combine[0]);
-    value = addOn<Lanes>(value, Lanes::multiply(corner, w.corner), w.one, Lanes::FUSING.combine[1]);
-    value = addOn<Lanes>(value, Lanes::multiply(w.centre, h.at(out, {0, 0, 0})), w.one,
-                         Lanes::FUSING.combine[2]);
-    if constexpr (Lanes::FUSED) {
-        if (Lanes::FUSING.combine[3]) {
-            return Lanes::subtractFused(value, older, w.one);
-        }
-    }
-    return Lanes::subtract(value, older);
-}
-
-// Fills the neighbourhood of the block at column x with three widenings per row.
-template <class Lanes, int OUT>
-STENCIL_INLINE void widenBlock(Neighbourhood<Lanes, OUT>& h, const RowGroup<OUT>& rows, int x)
-{
-#pragma GCC unroll 16
-    for (int p = 0; p < 3; ++p) {
-#pragma GCC unroll 16
-        for (int q = 0; q < OUT + 2; ++q) {
-            h.left[p][q] = Lanes::widen(rows.source[p][q] + x - 1);
-            h.centre[p][q] = Lanes::widen(rows.source[p][q] + x);
-            h.right[p][q] = Lanes::widen(rows.source[p][q] + x + 1);
-        }
-    }
-}
-
-template <class Lanes, int OUT>
-STENCIL_INLINE void shiftedBlockValues(const Neighbourhood<Lanes, OUT>& h,
-                                       const RowGroup<OUT>& rows, int x, const Weights<Lanes>& w,
-                                       VectorOf<Lanes> (&values)[OUT])
-{
-#pragma GCC unroll 16
-    for (int out = 0; out < OUT; ++out) {
-        values[out] = shiftedBlockValue(h, out, Lanes::widen(rows.target[out] + x), w);
-    }
-}
-
-template <class Lanes, int OUT>
-STENCIL_INLINE void storeShiftedBlock(const RowGroup<OUT>& rows, int x,
-                                      const VectorOf<Lanes> (&values)[OUT])
-{
-#pragma GCC unroll 16
-    for (int out = 0; out < OUT; ++out) {
-        Lanes::narrowStore(rows.target[out] + x, values[out]);
-    }
-}
-
-// The other way to fill the neighbourhood, for kernels whose widenings cost more than lane
-// shuffles (AVX-512 on Zen 4): Lanes also supplies centreOf(low, high) and rightOf(low, high),
-// from the widened columns x-1 .. x+WIDTH-2 (low) and x+WIDTH-1 .. x+2*WIDTH-2 (high), the
-// columns x .. x+WIDTH-1 and x+1 .. x+WIDTH.
-//
-// Steps columns 1 .. n-2 of the OUT target rows. Needs n-2 >= WIDTH.
-//
-// Each row of floats is widened once per block: a block's widened columns x+WIDTH-1 onward are
-// kept for the next block, and the shifted neighbours come from lane shuffles. The last block
-// ends at column n-2 and may overlap the one before it; it is computed before any store to these
-// rows, so both write the same values, each made from the older level.
-template <class Lanes, int OUT>
-void stepShiftedRowGroup(const RowGroup<OUT>& rows, int n)
-{
-    using Vector = VectorOf<Lanes>;
-    constexpr int W = Lanes::WIDTH;
-    const Weights<Lanes> w;
-    Neighbourhood<Lanes, OUT> h;
-
-    const int last = n - 1 - W;
-    Vector lastValues[OUT];
-    widenBlock(h, rows, last);
-    shiftedBlockValues(h, rows, last, w, lastValues);
-
-    Vector low[3][OUT + 2];
-#pragma GCC unroll 16
-    for (int p = 0; p < 3; ++p) {
-#pragma GCC unroll 16
-        for (int q = 0; q < OUT + 2; ++q) {
-            low[p][q] = Lanes::widen(rows.source[p][q]);
-        }
-    }
-    int x = 1;
-    for (; x + 2 * W - 2 <= n - 1; x += W) {
-#pragma GCC unroll 16
-        for (int q = OUT; q < OUT + 2; ++q) {
-            __builtin_prefetch(rows.source[2][q] + x + PREFETCH_AHEAD, 0);
-        }
-#pragma GCC unroll 16
-        for (int out = 0; out < OUT; ++out) {
-            __builtin_prefetch(rows.target[out] + x + PREFETCH_AHEAD, 1);
-        }
-#pragma GCC unroll 16
-        for (int p = 0; p < 3; ++p) {
-#pragma GCC unroll 16
-            for (int q = 0; q < OUT + 2; ++q) {
-                Vector high = Lanes::widen(rows.source[p][q] + x + W - 1);
-                Lanes::keepWidened(high);
-                h.left[p][q] = low[p][q];
-                h.centre[p][q] = Lanes::centreOf(low[p][q], high);
-                h.right[p][q] = Lanes::rightOf(low[p][q], high);
-                low[p][q] = high;
-            }
-        }
-        Vector values[OUT];
-        shiftedBlockValues(h, rows, x, w, values);
-        storeShiftedBlock<Lanes>(rows, x, values);
-    }
-    if (x < last) {
-        widenBlock(h, rows, x);
-        Vector values[OUT];
-        shiftedBlockValues(h, rows, x, w, values);
-        storeShiftedBlock<Lanes>(rows, x, values);
-    }
-    storeShiftedBlock<Lanes>(rows, last, lastValues);
 }
 
 template <int OUT>
@@ -473,11 +332,7 @@ void stepRowGroups(const float* current, float* other, int n, int z, int y, int 
 {
     constexpr int GROUP = Lanes::GROUPS[INDEX];
     for (; y + GROUP <= yEnd; y += GROUP) {
-        if constexpr (Lanes::SHIFTED) {
-            stepShiftedRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
-        } else {
-            stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
-        }
+        stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
     }
     if constexpr (GROUP > 1) {
         if (y < yEnd) {
