@@ -7,9 +7,15 @@
 
 namespace {
 
+// Measured on a 15-core AMD EPYC Zen 4, one thread, against the kernel before: two output rows a
+// pass (one was 16 % slower, three no faster: 15 values alive do not fit beside the 1.0);
+// fetching rows ahead gained 10-12 % on the medium; vectors made by a shuffle where both
+// neighbours are alive 2-17 %. Where the additions go mattered little (within 5 %): the
+// widenings load the add pipes, so about two thirds go to the multiply pipes.
 struct Avx2Lanes {
     using Vector = __m256d;
     static constexpr int WIDTH = 4;
+    static constexpr bool BETWEEN = true;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {2, 1};
     static constexpr int PREFETCH = 1024;
@@ -37,6 +43,10 @@ struct Avx2Lanes {
     static Vector subtractFused(Vector a, Vector b, Vector one)
     {
         return _mm256_fnmadd_pd(b, one, a);
+    }
+    static Vector between(Vector left, Vector right)
+    {
+        return _mm256_shuffle_pd(left, right, 0b0101);
     }
 };
 

@@ -11,9 +11,14 @@ namespace {
 // in GCC 12's unmasked ones; with every lane active they compile to the same instructions.
 constexpr __mmask8 ALL_LANES = 0xFF;
 
+// Four output rows a pass (19 values alive of 32 registers), with 14 of their 18 vectors at
+// column offset 0 made by shuffles: on a Zen 4, where a widening to 512 bits costs more than two
+// to 256, that widens 10 vectors per output vector instead of 18; 17-20 % faster than two rows
+// on a cube that fits in the caches, 5-9 % on the medium at one thread.
 struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;
+    static constexpr bool BETWEEN = true;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {4, 2, 1};
     static constexpr int PREFETCH = 2048;
@@ -47,6 +52,10 @@ struct Avx512Lanes {
     static Vector subtractFused(Vector a, Vector b, Vector one)
     {
         return _mm512_fnmadd_pd(b, one, a);
+    }
+    static Vector between(Vector left, Vector right)
+    {
+        return _mm512_maskz_shuffle_pd(ALL_LANES, left, right, 0x55);
     }
 };
 

@@ -9,10 +9,15 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
+using IndexPair = long long __attribute__((vector_size(16)));
 
+// Three output rows a pass: without multiply-adds every addition and widening shares the two
+// add pipes of an x86-64 core, so the fewer widenings of three rows (15 per vector, against 18
+// for two) pay for a few spills. between would be folded back into a widening by GCC.
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
+    static constexpr bool BETWEEN = false;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
     static constexpr int GROUPS[] = {3, 2, 1};
     static constexpr int PREFETCH = 1024;
@@ -33,6 +38,10 @@ struct PortableLanes {
     static Vector multiply(Vector a, Vector b) { return a * b; }
     static Vector addFused(Vector a, Vector b, Vector) { return a + b; }
     static Vector subtractFused(Vector a, Vector b, Vector) { return a - b; }
+    static Vector between(Vector left, Vector right)
+    {
+        return __builtin_shuffle(left, right, IndexPair{1, 2});
+    }
 };
 
 }  // namespace

@@ -6,14 +6,17 @@
 //   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add), GROUPS (the
 //     output rows stepped together, largest first, ending in 1), FUSING (which additions go to
 //     the multiply pipes), PREFETCH (how far ahead, in cells, to fetch the rows that come from
-//     memory, 0 for not at all);
+//     memory, 0 for not at all), BETWEEN (whether to use between, below);
 //   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float, store;
 //   broadcast(d), add, subtract, multiply;
 //   addFused(a, b, one), subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
 //     1.0, which round once exactly like the plain operations but run on the multiply pipes;
 //   opaqueOne(): 1.0 in every lane, hidden from the compiler so that it is not folded away;
 //   keepWidened(v): hides a widened vector from the compiler, which then keeps or spills it
-//     instead of widening the same floats a second time.
+//     instead of widening the same floats a second time;
+//   between(left, right): from the widened columns x-1 .. x+WIDTH-2 and x+1 .. x+WIDTH, the
+//     columns x .. x+WIDTH-1, by one shuffle within 128-bit lanes (odd lanes of left, even
+//     lanes of right).
 #pragma once
 
 #include "stencil.h"
@@ -98,46 +101,76 @@ struct Shape {
 // Orders of widening found by a search (simulated annealing over the orders, counting as the
 // program below does) for the fewest widened vectors and partial sums alive at once: 6 for one
 // output row, 11 for two, 15 for three, 20 for four.
-template <int OUT>
+template <int OUT, bool BETWEEN>
 struct WideningOrder;
 template <>
-struct WideningOrder<1> {
+struct WideningOrder<1, false> {
     static constexpr int ORDER[27] = {0, 19, 3,  2,  7,  1,  9,  15, 6,  21, 8,  11, 24, 5,
                                       4, 10, 23, 16, 14, 18, 20, 12, 25, 22, 26, 17, 13};
 };
 template <>
-struct WideningOrder<2> {
+struct WideningOrder<2, false> {
     static constexpr int ORDER[36] = {9,  14, 32, 29, 1,  0,  2,  25, 28, 3,  12, 5,
                                       13, 11, 4,  19, 27, 15, 6,  17, 18, 20, 8,  24,
                                       26, 30, 21, 33, 7,  31, 16, 10, 34, 23, 35, 22};
 };
 template <>
-struct WideningOrder<3> {
+struct WideningOrder<3, false> {
     static constexpr int ORDER[45] = {30, 8,  15, 34, 28, 12, 6,  0,  1,  20, 38, 18, 2,  24, 31,
                                       36, 14, 4,  42, 16, 21, 22, 17, 10, 32, 5,  9,  23, 37, 3,
                                       33, 35, 11, 44, 7,  19, 29, 40, 25, 27, 43, 26, 39, 13, 41};
 };
 
 template <>
-struct WideningOrder<4> {
+struct WideningOrder<4, false> {
     static constexpr int ORDER[54] = {22, 20, 39, 43, 1,  2,  17, 8,  28, 30, 7,  24, 5,  41,
                                       18, 37, 3,  51, 15, 6,  11, 26, 9,  45, 0,  38, 32, 47,
                                       34, 4,  13, 27, 40, 19, 21, 23, 42, 36, 25, 14, 35, 16,
                                       53, 44, 48, 29, 10, 49, 31, 46, 33, 12, 50, 52};
 };
 
-enum class OpKind { widen, add, finish };
+// The same for kernels that make vectors from their neighbours with Lanes::between where it can:
+// as few values alive at once or fewer (11, 15 and 19 for two, three and four output rows), and
+// five of the twelve vectors at column offset 0 made by a shuffle for two output rows, six of
+// fifteen for three, fourteen of eighteen for four.
+template <>
+struct WideningOrder<1, true> : WideningOrder<1, false> {
+};
+template <>
+struct WideningOrder<2, true> {
+    static constexpr int ORDER[36] = {12, 5,  9,  11, 10, 3,  4,  27, 14, 13, 25, 1,
+                                      32, 19, 28, 17, 15, 2,  6,  0,  23, 30, 8,  24,
+                                      21, 31, 26, 33, 35, 34, 29, 7,  18, 16, 20, 22};
+};
+template <>
+struct WideningOrder<3, true> {
+    static constexpr int ORDER[45] = {5,  8,  33, 3,  17, 15, 30, 16, 12, 4,  1,  35, 32, 31, 0,
+                                      6,  34, 2,  22, 18, 9,  20, 38, 11, 36, 37, 14, 24, 10, 28,
+                                      23, 21, 7,  19, 44, 13, 29, 42, 41, 25, 26, 40, 39, 27, 43};
+};
+
+template <>
+struct WideningOrder<4, true> {
+    static constexpr int ORDER[54] = {3,  5,  18, 20, 19, 41, 4,  21, 39, 24, 1,  2,  23, 42,
+                                      0,  38, 36, 37, 26, 8,  6,  7,  22, 40, 25, 44, 43, 27,
+                                      11, 29, 15, 9,  45, 28, 51, 10, 47, 46, 53, 52, 13, 17,
+                                      32, 50, 30, 33, 31, 35, 48, 34, 49, 12, 14, 16};
+};
+
+enum class OpKind { widen, between, add, finish };
 
 struct Op {
     OpKind kind;
-    int index;  // widen: the vector; add: the chain; finish: the output row
+    int index;  // widen, between: the vector; add: the chain; finish: the output row
     int vector;
     int step;  // add: which entry of the chain
 };
 
 // The block's operations in issue order: each widening followed by every addition it allows,
-// and each output row's combination once its chains are complete.
-template <int OUT>
+// and each output row's combination once its chains are complete. With BETWEEN, a vector at
+// column offset 0 whose neighbours at -1 and +1 are still in use is made from those two by a
+// lane shuffle (Lanes::between) instead of a widening.
+template <int OUT, bool BETWEEN>
 struct Program {
     using S = Shape<OUT>;
     static constexpr int SIZE = S::VECTORS + 27 * OUT + OUT;
@@ -148,9 +181,17 @@ struct Program {
         int count = 0;
         int position[S::CHAINS] = {};
         bool widened[S::VECTORS] = {};
+        int uses[S::VECTORS] = {};
+        for (int c = 0; c < S::CHAINS; ++c) {
+            for (int k = 0; k < S::length(c); ++k) {
+                ++uses[S::vectorOf(c / 4, S::entry(c, k))];
+            }
+        }
         bool finished[OUT] = {};
-        for (int v : WideningOrder<OUT>::ORDER) {
-            ops[count++] = {OpKind::widen, v, v, 0};
+        for (int v : WideningOrder<OUT, BETWEEN>::ORDER) {
+            const bool between = BETWEEN && v % 3 == 1 && widened[v - 1] && uses[v - 1] > 0 &&
+                                 widened[v + 1] && uses[v + 1] > 0;
+            ops[count++] = {between ? OpKind::between : OpKind::widen, v, v, 0};
             widened[v] = true;
             for (bool progress = true; progress;) {
                 progress = false;
@@ -162,6 +203,7 @@ struct Program {
                         }
                         ops[count++] = {OpKind::add, c, u, position[c]};
                         ++position[c];
+                        --uses[u];
                         progress = true;
                     }
                 }
@@ -232,7 +274,7 @@ STENCIL_INLINE void stepBlock(const RowGroup<OUT>& rows, int x, float* const (&s
 {
     using S = Shape<OUT>;
     using Vector = VectorOf<Lanes>;
-    constexpr auto& ops = Program<OUT>::OPS;
+    constexpr auto& ops = Program<OUT, Lanes::BETWEEN>::OPS;
     Vector h[S::VECTORS];
     Vector chain[S::CHAINS];
 #pragma GCC unroll 256
@@ -242,6 +284,9 @@ STENCIL_INLINE void stepBlock(const RowGroup<OUT>& rows, int x, float* const (&s
             const int v = op.index;
             h[v] = Lanes::widen(rows.source[v / (3 * S::ROWS)][v / 3 % S::ROWS] + x + v % 3 - 1);
             Lanes::keepWidened(h[v]);
+        } else if (op.kind == OpKind::between) {
+            const int v = op.index;
+            h[v] = Lanes::between(h[v - 1], h[v + 1]);
         } else if (op.kind == OpKind::add) {
             const int c = op.index;
             if (c % 4 == 3) {
