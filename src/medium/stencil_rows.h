@@ -25,12 +25,14 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 // Each kernel's file compiles all of this for its own instruction set, so it all has internal
 // linkage: the linker must never hand one kernel's copy, built with AVX-512, to another.
 namespace {
 
 #define STENCIL_INLINE [[gnu::always_inline]] inline
+#define STENCIL_ALWAYS_INLINE __attribute__((always_inline))
 
 struct Offset {
     int dz, dy, dx;
@@ -274,49 +276,49 @@ STENCIL_INLINE void stepBlock(const RowGroup<OUT>& rows, int x, float* const (&s
 {
     using S = Shape<OUT>;
     using Vector = VectorOf<Lanes>;
-    constexpr auto& ops = Program<OUT, Lanes::BETWEEN>::OPS;
+    using P = Program<OUT, Lanes::BETWEEN>;
     Vector h[S::VECTORS];
     Vector chain[S::CHAINS];
-#pragma GCC unroll 256
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const Op op = ops[i];
-        if (op.kind == OpKind::widen) {
-            const int v = op.index;
+    // Each operation is a template argument, so that the whole block is straight-line code.
+    auto run = [&]<Op op>() STENCIL_ALWAYS_INLINE {
+        if constexpr (op.kind == OpKind::widen) {
+            constexpr int v = op.index;
             h[v] = Lanes::widen(rows.source[v / (3 * S::ROWS)][v / 3 % S::ROWS] + x + v % 3 - 1);
             Lanes::keepWidened(h[v]);
-        } else if (op.kind == OpKind::between) {
-            const int v = op.index;
+        } else if constexpr (op.kind == OpKind::between) {
+            constexpr int v = op.index;
             h[v] = Lanes::between(h[v - 1], h[v + 1]);
-        } else if (op.kind == OpKind::add) {
-            const int c = op.index;
-            if (c % 4 == 3) {
+        } else if constexpr (op.kind == OpKind::add) {
+            constexpr int c = op.index;
+            if constexpr (c % 4 == 3) {
                 chain[c] = Lanes::multiply(w.centre, h[op.vector]);
-            } else if (op.step == 0) {
+            } else if constexpr (op.step == 0) {
                 chain[c] = h[op.vector];
             } else {
                 chain[c] =
                     addOn<Lanes>(chain[c], h[op.vector], w.one, fusedAddition<Lanes>(c, op.step));
             }
         } else {
-            const int out = op.index;
+            constexpr int out = op.index;
             constexpr const bool(&f)[4] = Lanes::FUSING.combine;
             Vector value = Lanes::multiply(chain[4 * out], w.face);
             value = addOn<Lanes>(value, Lanes::multiply(chain[4 * out + 1], w.edge), w.one, f[0]);
             value = addOn<Lanes>(value, Lanes::multiply(chain[4 * out + 2], w.corner), w.one, f[1]);
             value = addOn<Lanes>(value, chain[4 * out + 3], w.one, f[2]);
             const Vector older = Lanes::widen(rows.target[out] + x);
-            if constexpr (Lanes::FUSED) {
-                if (f[3]) {
-                    value = Lanes::subtractFused(value, older, w.one);
-                } else {
-                    value = Lanes::subtract(value, older);
-                }
+            if constexpr (Lanes::FUSED && f[3]) {
+                value = Lanes::subtractFused(value, older, w.one);
             } else {
                 value = Lanes::subtract(value, older);
             }
             Lanes::narrowStore(store[out] + storeAt, value);
         }
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) STENCIL_ALWAYS_INLINE
+    {
+        (run.template operator()<P::OPS[I]>(), ...);
     }
+    (std::make_index_sequence<P::SIZE>{});
 }
 
 // Steps columns 1 .. n-2 of the OUT target rows. Needs n-2 >= WIDTH.
@@ -405,5 +407,6 @@ void stepRows(const float* current, float* other, int n, int z, int yBegin, int 
 }
 
 #undef STENCIL_INLINE
+#undef STENCIL_ALWAYS_INLINE
 
 }  // namespace
