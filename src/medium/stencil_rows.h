@@ -221,10 +221,65 @@ struct Program {
                 }
             }
         }
+        if (count != SIZE) {
+            throw "the widening order is not a permutation of the block's vectors";
+        }
         return ops;
     }
     static constexpr std::array<Op, SIZE> OPS = build();
+
+    // The most widened vectors and partial sums alive at once: a vector until its last use, the
+    // chains of an output row from their first entry until the row's chains are complete.
+    static constexpr int peakAlive()
+    {
+        int uses[S::VECTORS] = {};
+        for (const Op& op : OPS) {
+            uses[op.vector] += op.kind == OpKind::add;
+        }
+        bool widened[S::VECTORS] = {};
+        int position[S::CHAINS] = {};
+        int peak = 0;
+        for (const Op& op : OPS) {
+            if (op.kind == OpKind::widen || op.kind == OpKind::between) {
+                widened[op.index] = true;
+            } else if (op.kind == OpKind::add) {
+                --uses[op.vector];
+                ++position[op.index];
+            }
+            int alive = 0;
+            for (int v = 0; v < S::VECTORS; ++v) {
+                alive += widened[v] && uses[v] > 0;
+            }
+            for (int out = 0; out < OUT; ++out) {
+                int started = 0;
+                bool complete = true;
+                for (int c = 4 * out; c < 4 * out + 4; ++c) {
+                    started += position[c] > 0;
+                    complete = complete && position[c] == S::length(c);
+                }
+                alive += complete ? 0 : started;
+            }
+            peak = alive > peak ? alive : peak;
+        }
+        return peak;
+    }
+    static constexpr int shuffles()
+    {
+        int count = 0;
+        for (const Op& op : OPS) {
+            count += op.kind == OpKind::between;
+        }
+        return count;
+    }
 };
+
+// What the comments above claim of the orders.
+static_assert(Program<1, false>::peakAlive() == 6 && Program<2, false>::peakAlive() == 11 &&
+              Program<3, false>::peakAlive() == 15 && Program<4, false>::peakAlive() == 20);
+static_assert(Program<2, true>::peakAlive() == 11 && Program<3, true>::peakAlive() == 15 &&
+              Program<4, true>::peakAlive() == 19);
+static_assert(Program<2, true>::shuffles() == 5 && Program<3, true>::shuffles() == 6 &&
+              Program<4, true>::shuffles() == 14);
 
 // Row q (y-1 .. y+OUT) of plane p (z-1 .. z+1) of current, and row y+out of other, each at
 // column 0.
