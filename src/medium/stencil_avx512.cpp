@@ -12,9 +12,11 @@ namespace {
 constexpr __mmask8 ALL_LANES = 0xFF;
 
 // Four output rows a pass (19 values alive of 32 registers), with 14 of their 18 vectors at
-// column offset 0 made by shuffles: on a Zen 4, where a widening to 512 bits costs more than two
-// to 256, that widens 10 vectors per output vector instead of 18; 17-20 % faster than two rows
-// on a cube that fits in the caches, 5-9 % on the medium at one thread.
+// column offset 0 made by an in-lane shuffle: 10 widenings and 3.5 shuffles per output vector,
+// against 6 widenings and 12 lane-crossing shuffles when every row was widened once and shifted.
+// On a 15-core AMD EPYC Zen 4, where one widening to 512 bits costs more than two to 256, that
+// was 1.24 times as fast on a cube that fits in the caches, 1.10 on the medium at one thread and
+// 1.35 at fifteen; two output rows a pass were 12-17 % slower than four.
 struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;

@@ -12,8 +12,9 @@ using FloatPair = float __attribute__((vector_size(8)));
 using IndexPair = long long __attribute__((vector_size(16)));
 
 // Three output rows a pass: without multiply-adds every addition and widening shares the two
-// add pipes of an x86-64 core, so the fewer widenings of three rows (15 per vector, against 18
-// for two) pay for a few spills. between would be folded back into a widening by GCC.
+// add pipes (on the Zen 4 measured), so the fewer widenings of three rows (15 per vector,
+// against 18 for two) pay for a few spills: 10-15 % faster than two, four no better. between
+// would be folded back into a widening by GCC, so it is not used.
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
