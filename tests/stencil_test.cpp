@@ -169,10 +169,12 @@ TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
     EXPECT_TRUE(stencilKernelSupported(fastestStencilKernel()));
 }
 
-// Widths around the vector lengths 2, 4 and 8 (rows shorter than a vector, exactly one, one and a
-// bit, the shifted blocks with one or two blocks after them) and odd and even row counts, so
-// that bands end in a single row; 90 gives several bands per thread. Thread counts of 1, 2, 3
-// and all leave uneven bands, and more threads than row pairs on the small cubes.
+// Widths around the vector lengths 2, 4 and 8: rows shorter than a vector, exactly one, and every
+// remainder of 1 to 7 columns, which the last block of a row covers by overlapping the block
+// before it. Odd and even row counts, so that bands end in a single row, and bands that leave
+// every remainder of the kernels' groups of 2, 3 and 4 rows; 90 gives several bands per thread.
+// Thread counts of 1, 2, 3 and all leave uneven bands, and more threads than row pairs on the
+// small cubes.
 TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
 {
     const int all = omp_get_max_threads();
@@ -181,7 +183,8 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
         Cube current;
         Cube other;
     };
-    for (int n : {3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 17, 18, 19, 20, 21, 26, 27, 33, 40, 90}) {
+    for (int n : {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                  15, 16, 17, 18, 19, 20, 21, 26, 27, 33, 40, 90}) {
         SCOPED_TRACE("n = " + std::to_string(n));
         Data data[] = {
             {"varied magnitudes", randomCube(n, 100 + n), randomCube(n, 200 + n)},

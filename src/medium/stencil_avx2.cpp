@@ -7,10 +7,25 @@
 
 namespace {
 
+// Measured on a 15-core AMD EPYC Zen 4 at one thread, in interleaved runs: one output row a pass
+// was 16 % slower than two (27 widenings per vector against 18); three, with six of their
+// fifteen vectors at column offset 0 made by shuffles (13 widenings per vector, a few spills),
+// 0-9 % faster than two; fetching rows ahead gained 10-12 % on the medium, shuffles where
+// both neighbours are alive 2-17 %. Where the additions go mattered little (within 5 %): the
+// widenings load the add pipes, so about two thirds go to the multiply pipes.
 struct Avx2Lanes {
     using Vector = __m256d;
     static constexpr int WIDTH = 4;
+    static constexpr bool BETWEEN = true;
     static constexpr bool FUSED = true;
+    static constexpr int GROUPS[] = {3, 2, 1};
+    static constexpr int PREFETCH = 1024;
+    static constexpr Fusing FUSING = {
+        {true, false, true, false, true},
+        {true, true, false, true, true, false, true, true, false, true, true},
+        {true, true, false, true, true, false, true},
+        {false, true, false, true},
+    };
 
     static Vector widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     static void narrowStore(float* p, Vector v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
@@ -30,14 +45,9 @@ struct Avx2Lanes {
     {
         return _mm256_fnmadd_pd(b, one, a);
     }
-    // low holds columns x-1 .. x+2, high x+3 .. x+6.
-    static Vector rightOf(Vector low, Vector high)
+    static Vector between(Vector left, Vector right)
     {
-        return _mm256_permute2f128_pd(low, high, 0x21);
-    }
-    static Vector centreOf(Vector low, Vector high)
-    {
-        return _mm256_shuffle_pd(low, rightOf(low, high), 0b0101);
+        return _mm256_shuffle_pd(left, right, 0b0101);
     }
 };
 

@@ -11,10 +11,25 @@ namespace {
 // in GCC 12's unmasked ones; with every lane active they compile to the same instructions.
 constexpr __mmask8 ALL_LANES = 0xFF;
 
+// Four output rows a pass (19 values alive of 32 registers), with 14 of their 18 vectors at
+// column offset 0 made by an in-lane shuffle: 10 widenings and 3.5 shuffles per output vector,
+// against 6 widenings and 12 lane-crossing shuffles when every row was widened once and shifted.
+// On a 15-core AMD EPYC Zen 4, where one widening to 512 bits costs more than two to 256, that
+// was 1.24 times as fast on a cube that fits in the caches, 1.10 on the medium at one thread and
+// 1.35 at fifteen; two output rows a pass were 12-17 % slower than four.
 struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;
+    static constexpr bool BETWEEN = true;
     static constexpr bool FUSED = true;
+    static constexpr int GROUPS[] = {4, 2, 1};
+    static constexpr int PREFETCH = 2048;
+    static constexpr Fusing FUSING = {
+        {true, false, true, false, true},
+        {true, true, false, true, true, false, true, true, false, true, true},
+        {true, true, false, true, true, false, true},
+        {false, true, false, true},
+    };
 
     static Vector widen(const float* p)
     {
@@ -40,15 +55,9 @@ struct Avx512Lanes {
     {
         return _mm512_fnmadd_pd(b, one, a);
     }
-    // low holds columns x-1 .. x+6, high x+7 .. x+14.
-    static Vector centreOf(Vector low, Vector high) { return shiftedIn<1>(low, high); }
-    static Vector rightOf(Vector low, Vector high) { return shiftedIn<2>(low, high); }
-
-    template <int LANES>
-    static Vector shiftedIn(Vector low, Vector high)
+    static Vector between(Vector left, Vector right)
     {
-        return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(ALL_LANES, _mm512_castpd_si512(high),
-                                                             _mm512_castpd_si512(low), LANES));
+        return _mm512_maskz_shuffle_pd(ALL_LANES, left, right, 0x55);
     }
 };
 

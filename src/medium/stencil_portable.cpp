@@ -11,17 +11,21 @@ using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
 using IndexPair = long long __attribute__((vector_size(16)));
 
+// Three output rows a pass: without multiply-adds every addition and widening shares the two
+// add pipes (on the Zen 4 measured), so the fewer widenings of three rows (15 per vector,
+// against 18 for two) pay for a few spills: 10-15 % faster than two, four no better. between
+// would be folded back into a widening by GCC, so it is not used.
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
+    static constexpr bool BETWEEN = false;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
+    static constexpr int GROUPS[] = {3, 2, 1};
+    static constexpr int PREFETCH = 1024;
+    static constexpr Fusing FUSING = {};
 
-    static Vector widen(const float* p)
-    {
-        FloatPair floats;
-        std::memcpy(&floats, p, sizeof floats);
-        return __builtin_convertvector(floats, Pair);
-    }
+    // Written element by element, which GCC makes one load and one widening of the pair.
+    static Vector widen(const float* p) { return Pair{p[0], p[1]}; }
     static void narrowStore(float* p, Vector v)
     {
         const FloatPair floats = __builtin_convertvector(v, FloatPair);
@@ -35,11 +39,10 @@ struct PortableLanes {
     static Vector multiply(Vector a, Vector b) { return a * b; }
     static Vector addFused(Vector a, Vector b, Vector) { return a + b; }
     static Vector subtractFused(Vector a, Vector b, Vector) { return a - b; }
-    static Vector centreOf(Vector low, Vector high)
+    static Vector between(Vector left, Vector right)
     {
-        return __builtin_shuffle(low, high, IndexPair{1, 2});
+        return __builtin_shuffle(left, right, IndexPair{1, 2});
     }
-    static Vector rightOf(Vector, Vector high) { return high; }
 };
 
 }  // namespace
