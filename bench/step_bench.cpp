@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 int allThreads = 1;
@@ -53,14 +52,10 @@ int main(int argc, char** argv)
     allThreads = omp_get_max_threads();
     // The medium's own benchmarks (the whole frame among them) use the kernel the programs would:
     // WAVE_MEDIUM_KERNEL, or the widest one this processor runs.
-    std::string kernelError;
-    const std::optional<StencilKernel> kernel =
-        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
-    if (!kernel) {
-        std::fprintf(stderr, "step_bench: %s\n", kernelError.c_str());
+    if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
+        std::fprintf(stderr, "step_bench: %s\n", error.c_str());
         return 1;
     }
-    useStencilKernel(*kernel);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -12,20 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 int main(int, char**)
 {
     // Before anything else: a kernel this processor cannot run ends the run before the window.
-    std::string kernelError;
-    const std::optional<StencilKernel> kernel =
-        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
-    if (!kernel) {
-        std::fprintf(stderr, "wave-medium: %s\n", kernelError.c_str());
+    if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
+        std::fprintf(stderr, "wave-medium: %s\n", error.c_str());
         return 1;
     }
-    useStencilKernel(*kernel);
     exitWhenShortOfMemory(
         "wave-medium", windowNeeds(stepThreadCount(), hardwareThreadCount(), threadStackBytes()));
     if (TTF_Init() != 0) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -147,6 +148,16 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::str
 void useStencilKernel(StencilKernel kernel)
 {
     chosenKernel = kernel;
+}
+
+std::string useRequestedStencilKernel()
+{
+    std::string error;
+    if (const std::optional<StencilKernel> kernel =
+            chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error)) {
+        useStencilKernel(*kernel);
+    }
+    return error;
 }
 
 StencilKernel stencilKernelInUse()

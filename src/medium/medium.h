@@ -63,5 +63,10 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::str
 void useStencilKernel(StencilKernel kernel);
 StencilKernel stencilKernelInUse();
 
+// useStencilKernel with the kernel that KERNEL_VARIABLE of the environment names, or the widest
+// when it is unset or empty. Answers the error line of chooseStencilKernel, empty when the
+// kernel is in use.
+std::string useRequestedStencilKernel();
+
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();

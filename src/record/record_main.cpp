@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -166,13 +165,9 @@ int main(int argc, char** argv)
     const RecordOptions& options = parsed.options;
     // Before any work, once the options are known to be sound: a fault of the environment, so
     // status 1.
-    std::string kernelError;
-    const std::optional<StencilKernel> kernel =
-        chooseStencilKernel(std::getenv(KERNEL_VARIABLE), kernelError);
-    if (!kernel) {
-        failBeforeFrames(EXIT_RUN_FAILED, kernelError);
+    if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
+        failBeforeFrames(EXIT_RUN_FAILED, error);
     }
-    useStencilKernel(*kernel);
     catchStopSignals();
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
