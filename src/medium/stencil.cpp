@@ -18,10 +18,13 @@ namespace {
 // plane to the next, so the current level comes from memory about once.
 constexpr int MAX_BAND_ROWS = 64;
 
-// Runs of planes per band: the work is handed out in bands times runs pieces, as threads come
-// free, so a thread on a slower or busier core takes fewer. Each run starts by fetching two
-// planes more than it steps, 2 in 78 on the medium.
-constexpr int PLANE_RUNS = 8;
+// Runs of planes per band where there is more than one thread: the work is handed out in bands
+// times runs pieces, as threads come free, so a thread on a slower or busier core takes fewer.
+// Each run starts by fetching two planes more than it steps, 2 in 19 on the medium. Measured on
+// a 15-core AMD EPYC Zen 4 (a KVM guest whose cores run unevenly fast) at 15 threads, in
+// interleaved runs: 32 runs 3-5 % faster on average than 8, 16 and 64 between. One thread steps
+// each band in one run.
+constexpr int PLANE_RUNS = 32;
 
 using StepRows = void (*)(const float* current, float* other, int n, int z, int yBegin, int yEnd);
 
@@ -95,7 +98,7 @@ std::vector<StencilKernel> supportedStencilKernels()
 }
 
 // The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
-// that the kernel can pair them; each band's planes into PLANE_RUNS runs.
+// that the kernel can pair them; each band's planes into PLANE_RUNS runs when threads share them.
 StepPlan planStep(int n, int zBegin, int zEnd, int threads)
 {
     StepPlan plan;
@@ -110,7 +113,7 @@ StepPlan planStep(int n, int zBegin, int zEnd, int threads)
     const int pairs = (rows + 1) / 2;
     plan.bands =
         std::min(pairs, std::max({1, threads, (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS}));
-    plan.runs = std::min(planes, PLANE_RUNS);
+    plan.runs = std::min(planes, threads > 1 ? PLANE_RUNS : 1);
     plan.pieces = plan.bands * plan.runs;
     return plan;
 }

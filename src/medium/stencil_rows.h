@@ -287,6 +287,7 @@ template <int OUT>
 struct RowGroup {
     const float* source[3][OUT + 2];
     float* target[OUT];
+    bool fetchAhead;  // whether the rows Lanes::PREFETCH cells ahead are rows the piece steps
 };
 
 template <class Lanes>
@@ -394,7 +395,7 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
     }
     stepBlock<Lanes, OUT>(rows, last, tailRows, 0, w);
     for (int x = 1; x < last; x += W) {
-        if constexpr (Lanes::PREFETCH > 0) {
+        if (Lanes::PREFETCH > 0 && rows.fetchAhead) {
 #pragma GCC unroll 16
             for (int q = OUT; q < OUT + 2; ++q) {
                 __builtin_prefetch(rows.source[2][q] + x + Lanes::PREFETCH, 0);
@@ -412,7 +413,7 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
 }
 
 template <int OUT>
-RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
+RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y, bool fetchAhead)
 {
     const std::ptrdiff_t row = n;
     const std::ptrdiff_t plane = row * n;
@@ -425,16 +426,26 @@ RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
     for (int out = 0; out < OUT; ++out) {
         rows.target[out] = other + z * plane + (y + out) * row;
     }
+    rows.fetchAhead = fetchAhead;
     return rows;
 }
 
 // Steps rows [y, yEnd) in groups of GROUP rows while they last, then the rest in smaller groups.
+//
+// A group fetches ahead only while every row it reaches is one that the piece reads or steps:
+// up to row yEnd of plane z+1 and row yEnd-1 of other. Past them lies the next band, which another
+// thread may be stepping, and fetching its target rows for writing takes them from that thread's
+// cache. Measured on a 15-core AMD EPYC Zen 4 at 15 threads, in interleaved runs: the AVX2 step 6-9
+// % faster than fetching ahead to the end of every row group, AVX-512 2-4 %; no change at 1 thread.
 template <class Lanes, int INDEX = 0>
 void stepRowGroups(const float* current, float* other, int n, int z, int y, int yEnd)
 {
     constexpr int GROUP = Lanes::GROUPS[INDEX];
+    // The most rows beyond a fetching row that a fetch PREFETCH cells ahead reaches.
+    const int ahead = (n - 2 + Lanes::PREFETCH) / n;
     for (; y + GROUP <= yEnd; y += GROUP) {
-        stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
+        const bool fetchAhead = y + GROUP + ahead <= yEnd;
+        stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y, fetchAhead), n);
     }
     if constexpr (GROUP > 1) {
         if (y < yEnd) {
