@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -386,13 +387,35 @@ TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
                         }
                     }
                 }
-                int wrong = 0;
-                for (int z = range.zBegin; z < range.zEnd; ++z) {
-                    for (int y = 1; y < n - 1; ++y) {
-                        wrong += times[static_cast<std::size_t>(z) * n + y] != 1;
+                auto countWrong = [&] {
+                    int wrong = 0;
+                    for (int z = range.zBegin; z < range.zEnd; ++z) {
+                        for (int y = 1; y < n - 1; ++y) {
+                            wrong += times[static_cast<std::size_t>(z) * n + y] != 1;
+                        }
+                    }
+                    return wrong;
+                };
+                ASSERT_EQ(countWrong(), 0);
+                // The pieces as a team claims them: thread 0 joins late, as when it draws first,
+                // so the others take runs of its bands too.
+                std::fill(times.begin(), times.end(), 0);
+                StepClaims claims(plan);
+                StepPiece piece;
+                for (int turn = 0;; ++turn) {
+                    const int thread = threads == 1             ? 0
+                                       : turn < plan.pieces / 2 ? 1 + turn % (threads - 1)
+                                                                : turn % threads;
+                    if (!claims.claim(thread, threads, piece)) {
+                        break;
+                    }
+                    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
+                        for (int y = piece.yBegin; y < piece.yEnd; ++y) {
+                            ++times[static_cast<std::size_t>(z) * n + y];
+                        }
                     }
                 }
-                ASSERT_EQ(wrong, 0);
+                ASSERT_EQ(countWrong(), 0);
             }
         }
     }

@@ -94,15 +94,13 @@ void stepMediumWhile(const std::function<void()>& work)
     const float* current = &(*currentField)[0][0][0];
     float* other = &(*otherField)[0][0][0];
     const StepPlan plan = planStep(MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, omp_get_max_threads());
+    StepClaims claims(plan);
 #pragma omp parallel
     {
         if (work && omp_get_thread_num() == 0) {
             work();
         }
-#pragma omp for schedule(dynamic, 1)
-        for (int index = 0; index < plan.pieces; ++index) {
-            stepPiece(kernel, current, other, MEDIUM_SIZE, pieceOf(plan, index));
-        }
+        stepClaimed(kernel, current, other, claims);
     }
 }
 

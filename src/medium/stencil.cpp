@@ -18,10 +18,14 @@ namespace {
 // plane to the next, so the current level comes from memory about once.
 constexpr int MAX_BAND_ROWS = 64;
 
-// Runs of planes per band: the work is handed out in bands times runs pieces, as threads come
-// free, so a thread on a slower or busier core takes fewer. Each run starts by fetching two
-// planes more than it steps, 2 in 78 on the medium.
-constexpr int PLANE_RUNS = 8;
+// Runs of planes per band where there is more than one thread: the work is handed out in bands
+// times runs pieces, as threads come free, so a thread on a slower or busier core takes fewer.
+// A thread that goes on with the next run of its band has the planes it needs in its cache; a run
+// taken from another band starts by fetching two planes more than it steps, 2 in 19 on the medium.
+// Measured on a 15-core AMD EPYC Zen 4 (a KVM guest whose cores run unevenly fast) at 15 threads,
+// in interleaved runs: 32 runs 3-5 % faster on average than 8, 16 and 64 between. One thread steps
+// each band in one run.
+constexpr int PLANE_RUNS = 32;
 
 using StepRows = void (*)(const float* current, float* other, int n, int z, int yBegin, int yEnd);
 
@@ -95,7 +99,7 @@ std::vector<StencilKernel> supportedStencilKernels()
 }
 
 // The rows are cut into at least one band per thread, of at most MAX_BAND_ROWS, at even rows so
-// that the kernel can pair them; each band's planes into PLANE_RUNS runs.
+// that the kernel can pair them; each band's planes into PLANE_RUNS runs when threads share them.
 StepPlan planStep(int n, int zBegin, int zEnd, int threads)
 {
     StepPlan plan;
@@ -110,7 +114,7 @@ StepPlan planStep(int n, int zBegin, int zEnd, int threads)
     const int pairs = (rows + 1) / 2;
     plan.bands =
         std::min(pairs, std::max({1, threads, (rows + MAX_BAND_ROWS - 1) / MAX_BAND_ROWS}));
-    plan.runs = std::min(planes, PLANE_RUNS);
+    plan.runs = std::min(planes, threads > 1 ? PLANE_RUNS : 1);
     plan.pieces = plan.bands * plan.runs;
     return plan;
 }
@@ -137,6 +141,47 @@ void stepPiece(StencilKernel kernel, const float* current, float* other, int n,
     }
 }
 
+StepClaims::StepClaims(const StepPlan& plan)
+    : plan(plan), runs(new std::atomic<std::uint64_t>[std::max(plan.bands, 1)])
+{
+    for (int band = 0; band < plan.bands; ++band) {
+        runs[band].store(std::uint64_t(plan.runs) << 32);
+    }
+}
+
+bool StepClaims::claim(int thread, int threads, StepPiece& piece)
+{
+    // From the front of the thread's own bands, then from the back of any band.
+    for (int band = thread; band < plan.bands; band += std::max(threads, 1)) {
+        std::uint64_t span = runs[band].load();
+        while (std::uint32_t(span) < span >> 32) {
+            if (runs[band].compare_exchange_weak(span, span + 1)) {
+                piece = pieceOf(plan, int(std::uint32_t(span)) * plan.bands + band);
+                return true;
+            }
+        }
+    }
+    for (int k = 1; k <= plan.bands; ++k) {
+        const int band = (thread + k) % plan.bands;
+        std::uint64_t span = runs[band].load();
+        while (std::uint32_t(span) < span >> 32) {
+            if (runs[band].compare_exchange_weak(span, span - (std::uint64_t(1) << 32))) {
+                piece = pieceOf(plan, (int(span >> 32) - 1) * plan.bands + band);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void stepClaimed(StencilKernel kernel, const float* current, float* other, StepClaims& claims)
+{
+    StepPiece piece;
+    while (claims.claim(omp_get_thread_num(), omp_get_num_threads(), piece)) {
+        stepPiece(kernel, current, other, claims.n(), piece);
+    }
+}
+
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                   int zEnd)
 {
@@ -144,10 +189,9 @@ void stepCubeWith(StencilKernel kernel, const float* current, float* other, int 
     if (plan.pieces == 0) {
         return;
     }
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int index = 0; index < plan.pieces; ++index) {
-        stepPiece(kernel, current, other, n, pieceOf(plan, index));
-    }
+    StepClaims claims(plan);
+#pragma omp parallel
+    stepClaimed(kernel, current, other, claims);
 }
 
 void stepCube(const float* current, float* other, int n, int zBegin, int zEnd)

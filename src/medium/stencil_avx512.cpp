@@ -23,7 +23,7 @@ struct Avx512Lanes {
     static constexpr bool BETWEEN = true;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {4, 2, 1};
-    static constexpr int PREFETCH = 2048;
+    static constexpr int PREFETCH = 64;
     static constexpr Fusing FUSING = {
         {true, false, true, false, true},
         {true, true, false, true, true, false, true, true, false, true, true},

@@ -3,6 +3,9 @@
 
 #include "stencil.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // portable runs on any processor; avx2 needs AVX2 and FMA; avx512 needs AVX-512 F and VL.
@@ -20,8 +23,8 @@ StencilKernel fastestStencilKernel();
 const char* stencilKernelName(StencilKernel kernel);
 
 // stepCube with the given kernel, which must be supported. The threads, omp_get_max_threads()
-// of them, take the pieces of planStep as they come free and stream each piece's planes through
-// its band of rows.
+// of them, claim the pieces of planStep (StepClaims) and stream each piece's planes through its
+// band of rows.
 void stepCubeWith(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                   int zEnd);
 
@@ -29,6 +32,25 @@ void stepCubeWith(StencilKernel kernel, const float* current, float* other, int 
 // on the calling thread.
 void stepPiece(StencilKernel kernel, const float* current, float* other, int n,
                const StepPiece& piece);
+
+// Which runs of each band of a plan are still to be stepped. Every thread of a team first
+// takes the runs of its own bands in order, so that it streams the planes through a band
+// without fetching any twice, then the last runs of the other bands, as it comes free.
+class StepClaims {
+public:
+    explicit StepClaims(const StepPlan& plan);
+    // Claims a piece for thread thread of threads; false when none is left.
+    bool claim(int thread, int threads, StepPiece& piece);
+    int n() const { return plan.n; }
+
+private:
+    const StepPlan& plan;
+    // Per band: the first run not taken (low half) and one past the last (high half).
+    std::unique_ptr<std::atomic<std::uint64_t>[]> runs;
+};
+
+// The calling thread's share of a step, with claims shared by the whole team.
+void stepClaimed(StencilKernel kernel, const float* current, float* other, StepClaims& claims);
 
 // Each kernel steps rows [yBegin, yEnd) of plane z of an n*n*n cube, 1 <= yBegin, yEnd <= n - 1,
 // 1 <= z <= n - 2: other = weighted 27-cell sum of current, minus other, in the literal order.

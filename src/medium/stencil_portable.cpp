@@ -21,7 +21,7 @@ struct PortableLanes {
     static constexpr bool BETWEEN = false;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
     static constexpr int GROUPS[] = {3, 2, 1};
-    static constexpr int PREFETCH = 1024;
+    static constexpr int PREFETCH = 64;
     static constexpr Fusing FUSING = {};
 
     // Written element by element, which GCC makes one load and one widening of the pair.

@@ -5,8 +5,9 @@
 // A Lanes type supplies the vector of doubles and its operations:
 //   Vector, WIDTH (lanes, at least 2), FUSED (whether addFused differs from add), GROUPS (the
 //     output rows stepped together, largest first, ending in 1), FUSING (which additions go to
-//     the multiply pipes), PREFETCH (how far ahead, in cells, to fetch the rows that come from
-//     memory, 0 for not at all), BETWEEN (whether to use between, below);
+//     the multiply pipes), PREFETCH (how far ahead along the row, in cells, to fetch the rows
+//     that the next row group reads first, 0 for not at all), BETWEEN (whether to use between,
+//     below);
 //   widen(p): WIDTH floats from p, widened exactly;  narrowStore(p, v): round to float, store;
 //   broadcast(d), add, subtract, multiply;
 //   addFused(a, b, one), subtractFused(a, b, one): a + b and a - b issued as multiply-adds by
@@ -287,6 +288,7 @@ template <int OUT>
 struct RowGroup {
     const float* source[3][OUT + 2];
     float* target[OUT];
+    bool fetchAhead;  // whether the next group of as many rows lies in the piece
 };
 
 template <class Lanes>
@@ -394,14 +396,17 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
     }
     stepBlock<Lanes, OUT>(rows, last, tailRows, 0, w);
     for (int x = 1; x < last; x += W) {
-        if constexpr (Lanes::PREFETCH > 0) {
+        if (Lanes::PREFETCH > 0 && rows.fetchAhead) {
+            // The rows that the next group reads for the first time: its last OUT rows of plane
+            // z+1 and its OUT target rows.
+            const std::ptrdiff_t row = n;
 #pragma GCC unroll 16
-            for (int q = OUT; q < OUT + 2; ++q) {
-                __builtin_prefetch(rows.source[2][q] + x + Lanes::PREFETCH, 0);
+            for (int k = 1; k <= OUT; ++k) {
+                __builtin_prefetch(rows.source[2][OUT + 1] + k * row + x + Lanes::PREFETCH, 0);
             }
 #pragma GCC unroll 16
             for (int out = 0; out < OUT; ++out) {
-                __builtin_prefetch(rows.target[out] + x + Lanes::PREFETCH, 1);
+                __builtin_prefetch(rows.target[out] + OUT * row + x + Lanes::PREFETCH, 1);
             }
         }
         stepBlock<Lanes, OUT>(rows, x, rows.target, x, w);
@@ -412,7 +417,7 @@ void stepRowGroup(const RowGroup<OUT>& rows, int n)
 }
 
 template <int OUT>
-RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
+RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y, bool fetchAhead)
 {
     const std::ptrdiff_t row = n;
     const std::ptrdiff_t plane = row * n;
@@ -425,16 +430,27 @@ RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y)
     for (int out = 0; out < OUT; ++out) {
         rows.target[out] = other + z * plane + (y + out) * row;
     }
+    rows.fetchAhead = fetchAhead;
     return rows;
 }
 
 // Steps rows [y, yEnd) in groups of GROUP rows while they last, then the rest in smaller groups.
+//
+// While it steps its rows, a group fetches the rows that the next group of GROUP rows reads
+// for the first time, a whole pass ahead (and up to PREFETCH cells into the row after them),
+// but only where they lie in the band: past it lies the next band, which another thread may be
+// stepping, and fetching its target rows for writing takes them from that thread's cache.
+// Measured on a 15-core AMD EPYC Zen 4 in interleaved runs, against fetching 1024 (AVX-512:
+// 2048) cells ahead in the last two rows of plane z+1 and in the target rows, also past the
+// band: 8-11 % faster at one thread and 7-15 % at 15 threads for AVX2 and AVX-512, 0-3 % for
+// the portable kernel.
 template <class Lanes, int INDEX = 0>
 void stepRowGroups(const float* current, float* other, int n, int z, int y, int yEnd)
 {
     constexpr int GROUP = Lanes::GROUPS[INDEX];
     for (; y + GROUP <= yEnd; y += GROUP) {
-        stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y), n);
+        const bool fetchAhead = y + 2 * GROUP <= yEnd;
+        stepRowGroup<Lanes, GROUP>(rowGroup<GROUP>(current, other, n, z, y, fetchAhead), n);
     }
     if constexpr (GROUP > 1) {
         if (y < yEnd) {
