@@ -70,10 +70,8 @@ std::string resolveLinks(const std::string& path, std::string& resolved)
 
 int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath)
 {
-    const std::size_t slash = finalPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-    std::string path = folder + "." + name + ".XXXXXX";
+    const std::string folder = folderOf(finalPath);
+    std::string path = folder + "." + finalPath.substr(folder.size()) + ".XXXXXX";
     const int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         return -1;

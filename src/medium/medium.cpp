@@ -117,8 +117,7 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested,
         names += (names.empty() ? "" : ", ") + std::string(stencilKernelName(kernel));
     }
     std::optional<StencilKernel> known;
-    for (StencilKernel kernel :
-         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+    for (StencilKernel kernel : ALL_STENCIL_KERNELS) {
         if (named && std::strcmp(requested, stencilKernelName(kernel)) == 0) {
             known = kernel;
         }

@@ -89,8 +89,7 @@ const char* stencilKernelName(StencilKernel kernel)
 std::vector<StencilKernel> supportedStencilKernels()
 {
     std::vector<StencilKernel> kernels;
-    for (StencilKernel kernel :
-         {StencilKernel::portable, StencilKernel::avx2, StencilKernel::avx512}) {
+    for (StencilKernel kernel : ALL_STENCIL_KERNELS) {
         if (stencilKernelSupported(kernel)) {
             kernels.push_back(kernel);
         }

@@ -11,6 +11,10 @@
 // portable runs on any processor; avx2 needs AVX2 and FMA; avx512 needs AVX-512 F and VL.
 enum class StencilKernel { portable, avx2, avx512 };
 
+// Every kernel, narrowest first, whether this build and processor have it or not.
+constexpr StencilKernel ALL_STENCIL_KERNELS[] = {StencilKernel::portable, StencilKernel::avx2,
+                                                 StencilKernel::avx512};
+
 // Compiled into this build and supported by this processor.
 bool stencilKernelSupported(StencilKernel kernel);
 
