@@ -63,14 +63,8 @@ bool stencilKernelSupported(StencilKernel kernel)
 
 StencilKernel fastestStencilKernel()
 {
-    static const StencilKernel fastest = [] {
-        for (StencilKernel kernel : {StencilKernel::avx512, StencilKernel::avx2}) {
-            if (stencilKernelSupported(kernel)) {
-                return kernel;
-            }
-        }
-        return StencilKernel::portable;
-    }();
+    // The portable kernel is always there, and the list runs narrowest first.
+    static const StencilKernel fastest = supportedStencilKernels().back();
     return fastest;
 }
 
