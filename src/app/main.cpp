@@ -6,6 +6,7 @@
 #include "memory_check.h"
 #include "startup.h"
 #include "surface.h"
+#include "usage.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -14,9 +15,20 @@
 #include <cstdlib>
 #include <string>
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
-    // Before anything else: a kernel this processor cannot run ends the run before the window.
+    // Help and version answer before anything else: no display, font, memory or medium.
+    switch (usageRequest(argc, argv)) {
+    case UsageRequest::help:
+        std::fputs(windowUsage().c_str(), stdout);
+        return 0;
+    case UsageRequest::version:
+        std::fputs(windowVersion().c_str(), stdout);
+        return 0;
+    case UsageRequest::none:
+        break;
+    }
+    // Then: a kernel this processor cannot run ends the run before the window.
     if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
         std::fprintf(stderr, "wave-medium: %s\n", error.c_str());
         return 1;

@@ -205,13 +205,15 @@ class XServer:
 class Program:
     """The real program in a working directory, its stdout and stderr kept in files."""
 
-    def __init__(self, directory, environment, program=PROGRAM, logs=None):
+    def __init__(self, directory, environment, program=PROGRAM, logs=None, arguments=(),
+                 preexec=None):
         logs = logs or directory
         self.outPath = os.path.join(logs, "stdout.txt")
         self.errPath = os.path.join(logs, "stderr.txt")
         with open(self.outPath, "wb") as out, open(self.errPath, "wb") as err:
-            self.process = subprocess.Popen([program], cwd=directory, env=environment,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            self.process = subprocess.Popen([program, *arguments], cwd=directory,
+                                            env=environment, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err, preexec_fn=preexec)
 
     def wait(self, timeout=EXIT_TIMEOUT):
         try:
@@ -283,13 +285,16 @@ class WindowTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def startProgram(self, display, directory=None, program=PROGRAM, logs=None, extra=None):
-        """The program on the given X display (None: no display at all), with extra variables."""
+    def startProgram(self, display, directory=None, program=PROGRAM, logs=None, extra=None,
+                     arguments=(), preexec=None):
+        """The program on the given X display (None: no display at all), with extra variables,
+        its arguments, and preexec run in the child before it starts."""
         environment = baseEnvironment()
         if display is not None:
             environment["DISPLAY"] = display
         environment.update(extra or {})
-        running = Program(directory or self.directory, environment, program, logs)
+        running = Program(directory or self.directory, environment, program, logs, arguments,
+                          preexec)
         self.addCleanup(running.kill)
         return running
 
