@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     if (!chooseVideoDriver()) {
         failStartup("cannot open the window", "no display");
     }
+    askForCentredWindow();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         failStartup("cannot start the video subsystem", SDL_GetError());
     }
