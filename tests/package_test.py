@@ -143,8 +143,6 @@ class Package(unittest.TestCase):
                 self.assertNotIn(folder.encode(), contents, program)
 
     def testMembersAreSortedWithFixedOwnersAndTimes(self):
-        listing = checked(["dpkg-deb", "--fsys-tarfile", self.deb])  # readable as a tar
-        del listing
         members = checked(["sh", "-c", 'dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time',
                            "sh", self.deb]).splitlines()
         names = [line.split()[-1] if " -> " not in line else line.split()[-3]
