@@ -1,6 +1,6 @@
 // The window program's help and version texts, answered before start-up touches the display,
 // the font or the memory.
-#include "usage.h"
+#include "app/usage.h"
 
 #include <cstring>
 

@@ -1,0 +1,36 @@
+// The one parallel region of a step and the team's loop of claiming pieces.
+#include "medium/parallel_step.h"
+
+#include "medium/kernel_catalogue.h"
+#include "medium/step_plan.h"
+
+#include <omp.h>
+
+int stepThreadCount()
+{
+    return omp_get_max_threads();
+}
+
+void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
+                    int zEnd, const std::function<void()>& work)
+{
+    StepClaims claims(planStep(n, zBegin, zEnd, stepThreadCount()));
+    if (claims.plan().pieces == 0) {
+        if (work) {
+            work();
+        }
+        return;
+    }
+#pragma omp parallel
+    {
+        const int thread = omp_get_thread_num();
+        const int threads = omp_get_num_threads();
+        if (work && thread == 0) {
+            work();
+        }
+        StepPiece piece;
+        while (claims.claim(thread, threads, piece)) {
+            stepPiece(kernel, current, other, n, piece);
+        }
+    }
+}
