@@ -1,7 +1,7 @@
 # Run by cpack on the staged files before it makes the package: strips the programs as Debian's
 # dh_strip does (no symbols, no .comment or .note section), then finds the packages of the
 # libraries they load with dpkg-shlibdeps and names them in Depends, with classic SDL 1.2 as the
-# alternative to sdl12-compat, the library every test runs against.
+# alternative to sdl12-compat, the library every test runs against, named first.
 file(GLOB programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*)
 if(NOT programs)
   message(FATAL_ERROR "package_binaries: no programs in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin")
@@ -24,9 +24,14 @@ if(failed)
   message(FATAL_ERROR "package_binaries: dpkg-shlibdeps failed: ${said}")
 endif()
 string(REGEX REPLACE "^shlibs:Depends=" "" libraries "${found}")
-if(NOT libraries MATCHES "libsdl1\\.2debian \\(>= 1\\.2\\.15\\)")
+# dpkg-shlibdeps names the package of libSDL-1.2.so.0 as classic SDL's; on Debian 12 the same
+# library from sdl12-compat comes in libsdl1.2-compat-shim, which takes classic SDL's place.
+# Named first, it is what apt installs: SDL_ttf's own need of classic SDL is then met by it.
+set(sdl "libsdl1\\.2debian \\(>= 1\\.2\\.15\\)")
+if(NOT libraries MATCHES "(^|, )${sdl}(, |$)")
   message(FATAL_ERROR "package_binaries: no libsdl1.2debian (>= 1.2.15) in '${libraries}'")
 endif()
-string(REGEX REPLACE "libsdl1\\.2debian \\(>= 1\\.2\\.15\\)"
-                     "libsdl1.2-compat | libsdl1.2debian (>= 1.2.15)" libraries "${libraries}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, ${libraries}")
+string(REGEX REPLACE "(^|, )${sdl}" "" libraries "${libraries}")
+string(REGEX REPLACE "^, " "" libraries "${libraries}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, \
+libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15), ${libraries}")

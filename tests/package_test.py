@@ -88,10 +88,12 @@ class Package(unittest.TestCase):
         for package in ["fonts-sil-doulos", "libc6", "libsdl-ttf2.0-0", "libpng16-16",
                         "libgomp1", "libx11-6"]:
             self.assertIn(package, names)
-        # sdl12-compat, which every test runs, first; classic SDL, run by one test, after it.
-        self.assertIn("libsdl1.2-compat | libsdl1.2debian (>= 1.2.15)", depends)
-        self.assertEqual([item for item in depends if "libsdl1.2" in item],
-                         ["libsdl1.2-compat | libsdl1.2debian (>= 1.2.15)"])
+        # sdl12-compat (on Debian 12 its libSDL-1.2.so.0 comes in the shim package), which every
+        # test runs, before classic SDL, run by one test; named before SDL_ttf, whose own need
+        # of classic SDL would otherwise make apt choose that.
+        sdl = "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)"
+        self.assertEqual([item for item in depends if "libsdl1.2" in item], [sdl])
+        self.assertLess(depends.index(sdl), names.index("libsdl-ttf2.0-0"))
         # Only the recorder's --video uses ffmpeg: suggested, never pulled in.
         self.assertEqual(self.field("Suggests"), "ffmpeg")
         self.assertEqual(self.field("Recommends"), "")
