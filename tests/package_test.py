@@ -105,8 +105,11 @@ class Package(unittest.TestCase):
         # A copy of the sources at another, longer path, built and packaged as scripts/package
         # does, with the time stamp this build tree uses.
         copy = os.path.join(self.scratch, "another", "folder", "of", "the", "sources")
-        tracked = run(["git", "-C", SOURCE_DIR, "ls-files", "-z"])
-        if tracked.returncode == 0:
+        try:
+            tracked = run(["git", "-C", SOURCE_DIR, "ls-files", "-z"])
+        except FileNotFoundError:  # no git: a tree unpacked from an archive
+            tracked = None
+        if tracked is not None and tracked.returncode == 0:
             for name in tracked.stdout.split("\0"):
                 if name and os.path.isfile(os.path.join(SOURCE_DIR, name)):
                     os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
