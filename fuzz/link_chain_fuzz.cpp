@@ -3,7 +3,7 @@
 // (a plain file) or "d NAME" (a folder), NAME one part without a slash. The real resolver the
 // programs call follows the path, taken from that folder when relative; what it answers must be
 // a plain file, a name that does not exist yet, or an error line.
-#include "app/output_files.h"
+#include "system/output_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 // They are written under a scratch root that the real reader is pointed at; the refusal line
 // made from what it read must be one line.
 #include "app/memory_check.h"
+#include "system/memory_offer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

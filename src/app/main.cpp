@@ -1,20 +1,20 @@
 // wave-medium: start-up, then the frame loop until the user quits.
 #include "app/display_loss.h"
 #include "app/frame_loop.h"
+#include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
 #include "app/startup.h"
 #include "app/usage.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
-#include "view/marks_labels.h"
 #include "view/surface.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv)
@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     }
     exitWhenShortOfMemory(
         "wave-medium", windowNeeds(stepThreadCount(), hardwareThreadCount(), threadStackBytes()));
-    if (TTF_Init() != 0) {
-        failStartup("cannot start the text library", TTF_GetError());
+    if (const std::optional<StartFailure> failure = startTextLibrary()) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
     }
     if (!chooseVideoDriver()) {
         failStartup("cannot open the window", "no display");
@@ -58,16 +58,12 @@ int main(int argc, char** argv)
         failStartup("cannot open the window", "no display");
     }
     exitOnDisplayLoss();
-    static SDL_Surface* const markSurface = createMarkSurface();
-    if (markSurface == nullptr) {
-        failStartup("cannot create the mark surface", SDL_GetError());
+    static FrameArt art;
+    if (const std::optional<StartFailure> failure = makeFrameArt(art)) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     initMedium();
-    static const LabelSet labels = renderLabels();
-    if (!labels.failure.empty()) {
-        failStartup(labels.failure.c_str(), labels.reason.c_str());
-    }
-    runFrameLoop(screen, markSurface, labels);
+    runFrameLoop(screen, art.markSurface, art.labels);
     return 0;
 }

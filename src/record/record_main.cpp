@@ -1,9 +1,9 @@
 // wave-medium-record: runs the frames of the interactive program headless and writes the chosen
 // ones as a PNG sequence, an H.264 film, or both.
 #include "app/frame_loop.h"
+#include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
-#include "app/output_files.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
 #include "record/frame_pixels.h"
@@ -11,16 +11,16 @@
 #include "record/progress_bar.h"
 #include "record/record_options.h"
 #include "record/video_encoder.h"
-#include "view/marks_labels.h"
+#include "system/output_files.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -207,23 +207,17 @@ int main(int argc, char** argv)
 
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No
     // video subsystem, so no display is needed.
-    if (TTF_Init() != 0) {
-        failBeforeFrames(EXIT_RUN_FAILED,
-                         std::string("cannot start the text library: ") + TTF_GetError());
+    if (const std::optional<StartFailure> failure = startTextLibrary()) {
+        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
     }
     static SDL_Surface* const screen = createFrameSurface();
     if (screen == nullptr) {
         failBeforeFrames(EXIT_RUN_FAILED,
                          std::string("cannot create the frame surface: ") + SDL_GetError());
     }
-    static SDL_Surface* const markSurface = createMarkSurface();
-    if (markSurface == nullptr) {
-        failBeforeFrames(EXIT_RUN_FAILED,
-                         std::string("cannot create the mark surface: ") + SDL_GetError());
-    }
-    static const LabelSet labels = renderLabels();
-    if (!labels.failure.empty()) {
-        failBeforeFrames(EXIT_RUN_FAILED, labels.failure + ": " + labels.reason);
+    static FrameArt art;
+    if (const std::optional<StartFailure> failure = makeFrameArt(art)) {
+        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
     }
     if (!options.videoFile.empty()) {
         const std::string error =
@@ -239,7 +233,7 @@ int main(int argc, char** argv)
     run.start = std::chrono::steady_clock::now();
     if (stopSignal == 0) {
         runFrames(
-            screen, markSurface, labels,
+            screen, art.markSurface, art.labels,
             [&run](SDL_Surface* frame, const RunState&) { presentFrame(run, frame); },
             [&run](const RunState&) { return frameCommand(run); });
     }
