@@ -23,7 +23,7 @@ std::string windowUsage()
            "\n"
            "Steps a cube of 624 x 624 x 624 cells once a frame and shows its cross-section in a\n"
            "624 x 624 window: a spherical source at the centre builds standing waves, which\n"
-           "reflect from the walls; from frame 576 time runs backwards and the waves return.\n"
+           "reflect from the walls; at frame 576 time reverses and the waves run back in.\n"
            "The medium takes 1.94 GB of memory. Other arguments are ignored.\n"
            "\n"
            "Keys:\n"
