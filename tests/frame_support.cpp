@@ -2,6 +2,7 @@
 #include "tests/frame_support.h"
 
 #include "app/frame_start.h"
+#include "medium/medium.h"
 #include "view/surface.h"
 
 #include <cstdlib>
@@ -35,6 +36,11 @@ std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels)
         return failure->what + ": " + failure->why;
     }
     return {};
+}
+
+SDL_Surface* createSurface24()
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
 }
 
 std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y)

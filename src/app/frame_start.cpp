@@ -11,15 +11,28 @@ std::optional<StartFailure> startTextLibrary()
     return std::nullopt;
 }
 
-std::optional<StartFailure> makeFrameArt(FrameArt& art)
+std::optional<StartFailure> makeMarkSurface(FrameArt& art)
 {
     art.markSurface = createMarkSurface();
     if (art.markSurface == nullptr) {
         return StartFailure{"cannot create the mark surface", SDL_GetError()};
     }
+    return std::nullopt;
+}
+
+std::optional<StartFailure> makeLabels(FrameArt& art)
+{
     art.labels = renderLabels();
     if (!art.labels.failure.empty()) {
         return StartFailure{art.labels.failure, art.labels.reason};
     }
     return std::nullopt;
+}
+
+std::optional<StartFailure> makeFrameArt(FrameArt& art)
+{
+    if (std::optional<StartFailure> failure = makeMarkSurface(art)) {
+        return failure;
+    }
+    return makeLabels(art);
 }

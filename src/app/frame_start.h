@@ -1,5 +1,5 @@
 // The frame's start-up that the window program and the recorder share, in one order: the text
-// library first, then (after each program's own surface) the mark surface and the labels.
+// library first, then (after each program's own surface) the mark surface, then the labels.
 #pragma once
 
 #include "view/marks_labels.h"
@@ -28,3 +28,8 @@ struct FrameArt {
 // Makes the mark surface, then renders the labels; the text library must be started. Stops at
 // the first failure and answers it.
 std::optional<StartFailure> makeFrameArt(FrameArt& art);
+
+// The two halves of makeFrameArt, for the window program, which sets its caption and the
+// medium's start values between them.
+std::optional<StartFailure> makeMarkSurface(FrameArt& art);
+std::optional<StartFailure> makeLabels(FrameArt& art);

@@ -58,12 +58,17 @@ int main(int argc, char** argv)
         failStartup("cannot open the window", "no display");
     }
     exitOnDisplayLoss();
+    // The mark surface, the caption, the medium's start values, then the labels, which open the
+    // font: a missing font is reported once the window is up and captioned.
     static FrameArt art;
-    if (const std::optional<StartFailure> failure = makeFrameArt(art)) {
+    if (const std::optional<StartFailure> failure = makeMarkSurface(art)) {
         failStartup(failure->what.c_str(), failure->why.c_str());
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     initMedium();
+    if (const std::optional<StartFailure> failure = makeLabels(art)) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
+    }
     runFrameLoop(screen, art.markSurface, art.labels);
     return 0;
 }
