@@ -1,39 +1,48 @@
 #!/usr/bin/env python3
 """The Debian package, built from the build tree as scripts/package builds it, then checked as
-Debian checks it and run from a tree unpacked with dpkg -x.
+Debian checks it (lintian, hardening-check, appstreamcli, desktop-file-validate), built again
+from a copy of the sources in another folder, and run from a tree unpacked with dpkg -x.
 
-Usage: package_test.py CPACK BUILD_DIR RECORDER VERSION
-CPACK is CMake's cpack, BUILD_DIR the build tree whose CPackConfig.cmake makes the package,
-RECORDER the build tree's wave-medium-record and VERSION the project's version.
+Usage: package_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR RECORDER VERSION
+CMAKE and CPACK are CMake's programs, SOURCE_DIR the sources, BUILD_DIR the build tree whose
+CPackConfig.cmake makes the package, RECORDER the build tree's wave-medium-record and VERSION
+the project's version.
 """
 import gzip
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
+CMAKE = sys.argv.pop(1)
 CPACK = sys.argv.pop(1)
+SOURCE_DIR = os.path.realpath(sys.argv.pop(1))
 BUILD_DIR = os.path.realpath(sys.argv.pop(1))
 BUILT_RECORDER = os.path.realpath(sys.argv.pop(1))
 VERSION = sys.argv.pop(1)
 DEBIAN_FONT = "/usr/share/fonts/truetype/doulos/DoulosSIL-Regular.ttf"
 PACKAGE_FONT = "usr/share/wave-medium/DoulosSILR.ttf"
 PATIENCE = 600  # seconds; only a guard against a hung run
+PROGRAMS = ["usr/bin/wave-medium", "usr/bin/wave-medium-record"]
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+METAINFO = "usr/share/metainfo/org.wave_medium.wave_medium.metainfo.xml"
 
 # Every path the package holds, directories aside.
 PACKAGE_FILES = {
-    "usr/bin/wave-medium",
-    "usr/bin/wave-medium-record",
+    *PROGRAMS,
     PACKAGE_FONT,
     "usr/share/applications/wave-medium.desktop",
-    "usr/share/icons/hicolor/48x48/apps/wave-medium.png",
-    "usr/share/icons/hicolor/256x256/apps/wave-medium.png",
+    METAINFO,
+    *(f"usr/share/icons/hicolor/{size}x{size}/apps/wave-medium.png" for size in ICON_SIZES),
     "usr/share/man/man1/wave-medium.1.gz",
     "usr/share/man/man1/wave-medium-record.1.gz",
     "usr/share/doc/wave-medium/copyright",
     "usr/share/doc/wave-medium/changelog.gz",
+    "usr/share/lintian/overrides/wave-medium",
 }
 
 
@@ -73,12 +82,79 @@ class Package(unittest.TestCase):
     def testControlFields(self):
         self.assertEqual(self.field("Package"), "wave-medium")
         self.assertEqual(self.field("Version"), VERSION)
-        depends = [item.strip().split(" ")[0] for item in self.field("Depends").split(",")]
+        depends = [item.strip() for item in self.field("Depends").split(",")]
+        names = [item.split(" ")[0] for item in depends]
         # The font by name; the libraries as dpkg-shlibdeps found them in the binaries.
-        for package in ["fonts-sil-doulos", "libc6", "libsdl1.2debian", "libsdl-ttf2.0-0",
-                        "libpng16-16", "libgomp1", "libx11-6"]:
-            self.assertIn(package, depends)
-        self.assertEqual(self.field("Recommends"), "ffmpeg")
+        for package in ["fonts-sil-doulos", "libc6", "libsdl-ttf2.0-0", "libpng16-16",
+                        "libgomp1", "libx11-6"]:
+            self.assertIn(package, names)
+        # sdl12-compat (on Debian 12 its libSDL-1.2.so.0 comes in the shim package), which every
+        # test runs, before classic SDL, run by one test; named before SDL_ttf, whose own need
+        # of classic SDL would otherwise make apt choose that.
+        sdl = "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)"
+        self.assertEqual([item for item in depends if "libsdl1.2" in item], [sdl])
+        self.assertLess(depends.index(sdl), names.index("libsdl-ttf2.0-0"))
+        # Only the recorder's --video uses ffmpeg: suggested, never pulled in.
+        self.assertEqual(self.field("Suggests"), "ffmpeg")
+        self.assertEqual(self.field("Recommends"), "")
+        maintainer = self.field("Maintainer")
+        self.assertRegex(maintainer, r"^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+        self.assertNotIn(".example", maintainer)
+
+    def testPackageFromAnotherFolderIsTheSameBytes(self):
+        # A copy of the sources at another, longer path, built and packaged as scripts/package
+        # does, with the time stamp this build tree uses.
+        copy = os.path.join(self.scratch, "another", "folder", "of", "the", "sources")
+        try:
+            tracked = run(["git", "-C", SOURCE_DIR, "ls-files", "-z"])
+        except FileNotFoundError:  # no git: a tree unpacked from an archive
+            tracked = None
+        if tracked is not None and tracked.returncode == 0:
+            for name in tracked.stdout.split("\0"):
+                if name and os.path.isfile(os.path.join(SOURCE_DIR, name)):
+                    os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
+                    shutil.copy2(os.path.join(SOURCE_DIR, name), os.path.join(copy, name))
+        else:
+            shutil.copytree(SOURCE_DIR, copy, ignore=shutil.ignore_patterns("build*", ".git"))
+        with open(os.path.join(BUILD_DIR, "generated", "package_time.cmake")) as f:
+            epoch = re.search(r"SOURCE_DATE_EPOCH\} ([0-9]+)", f.read()).group(1)
+        cache = {}
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+            for line in f:
+                found = re.match(r"^(CMAKE_BUILD_TYPE|WAVE_[A-Z_]+):[A-Z]+=(.*)$", line.rstrip())
+                if found:
+                    cache[found.group(1)] = found.group(2)
+        build = os.path.join(copy, "build")
+        environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch)
+        checked([CMAKE, "-S", copy, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
+                 "-DWAVE_BENCH=OFF", *(f"-D{name}={value}" for name, value in cache.items())],
+                env=environment)
+        checked([CMAKE, "--build", build], env=environment)
+        output = os.path.join(self.scratch, "again")
+        checked([CPACK, "--config", os.path.join(build, "CPackConfig.cmake"), "-B", output],
+                env=environment)
+        again = os.path.join(output, os.path.basename(self.deb))
+        with open(self.deb, "rb") as a, open(again, "rb") as b:
+            same = a.read() == b.read()
+        if not same:
+            differ = run(["sh", "-c", 'cmp "$1" "$2"; diff <(dpkg-deb -c "$1") <(dpkg-deb -c "$2")',
+                          "sh", self.deb, again], executable="/bin/bash")
+            self.fail(f"the two packages differ: {differ.stdout}")
+        # Nothing of either folder is left in the programs.
+        for program in PROGRAMS:
+            with open(self.inRoot(program), "rb") as f:
+                contents = f.read()
+            for folder in (SOURCE_DIR, BUILD_DIR, copy):
+                self.assertNotIn(folder.encode(), contents, program)
+
+    def testMembersAreSortedWithFixedOwnersAndTimes(self):
+        members = checked(["sh", "-c", 'dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time',
+                           "sh", self.deb]).splitlines()
+        names = [line.split()[-1] if " -> " not in line else line.split()[-3]
+                 for line in members]
+        self.assertEqual(names, sorted(names))
+        self.assertEqual({line.split()[1] for line in members}, {"root/root"})
+        self.assertEqual(len({" ".join(line.split()[3:5]) for line in members}), 1, members)
 
     def testContentsAndTheFontLink(self):
         found = set()
@@ -92,19 +168,62 @@ class Package(unittest.TestCase):
                                                os.readlink(font)))
         self.assertEqual(target, DEBIAN_FONT)
         with open(self.inRoot("usr/share/doc/wave-medium/copyright")) as copyright:
-            self.assertIn("SIL Open Font License, Version 1.1", copyright.read())
+            text = copyright.read()
+        # The machine-readable format: the project's licence for everything, the font's for
+        # the font, each licence's text once.
+        self.assertTrue(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                        "copyright-format/1.0/\n"))
+        paragraphs = [dict(re.findall(r"(?m)^([A-Za-z-]+): (.*)$", p)) for p in text.split("\n\n")]
+        files = {p["Files"]: p["License"] for p in paragraphs if "Files" in p}
+        self.assertEqual(files, {"*": "Expat", PACKAGE_FONT: "OFL-1.1"})
+        licences = [p["License"] for p in paragraphs if "Files" not in p and "License" in p]
+        self.assertEqual(sorted(licences), ["Expat", "OFL-1.1"])
+        self.assertIn("SIL Open Font License, Version 1.1", text)
+        with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+            self.assertTrue(f.readline().startswith("MIT License"))
         with gzip.open(self.inRoot("usr/share/doc/wave-medium/changelog.gz"), "rt") as changelog:
             self.assertTrue(changelog.readline().startswith(f"wave-medium ({VERSION}) "))
 
-    def testLintianFindsNoError(self):
-        report = run(["lintian", "--info", self.deb])
-        errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], report.stdout)
+    def testLintianFindsNothing(self):
+        # Every tag, down to the pedantic and the experimental ones; the package's own overrides
+        # (a false finding in the machine code) apply.
+        report = run(["lintian", "--pedantic", "--display-info", "--display-experimental",
+                      self.deb])
+        self.assertEqual((report.returncode, report.stdout), (0, ""), report.stderr)
+
+    def testProgramsAreHardened(self):
+        # Debian 12's C library links objects without control-flow marks into every program,
+        # so no program built there carries them; everything else must be there.
+        for program in PROGRAMS:
+            report = run(["hardening-check", "--nocfprotection", self.inRoot(program)])
+            self.assertEqual(report.returncode, 0, report.stdout)
+            sections = checked(["readelf", "-S", "-W", self.inRoot(program)])
+            self.assertNotIn(".comment", sections)
+            self.assertNotIn(".symtab", sections)
+
+    def testSoftwareCentreMetadataAndIcons(self):
+        report = run(["appstreamcli", "validate", "--pedantic", "--no-net",
+                      self.inRoot(METAINFO)])
         self.assertEqual(report.returncode, 0, report.stdout + report.stderr)
+        self.assertNotRegex(report.stdout, r"(?m)^[EWIP]: ", report.stdout)
+        with open(self.inRoot(METAINFO)) as f:
+            metainfo = f.read()
+        for part in [f'<release version="{VERSION}"', "<binary>wave-medium</binary>",
+                     "<binary>wave-medium-record</binary>",
+                     '<launchable type="desktop-id">wave-medium.desktop</launchable>',
+                     "<project_license>MIT</project_license>"]:
+            self.assertIn(part, metainfo)
+        for size in ICON_SIZES:
+            path = self.inRoot(f"usr/share/icons/hicolor/{size}x{size}/apps/wave-medium.png")
+            with open(path, "rb") as f:
+                header = f.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", header[16:24]), (size, size), path)
 
     def testDesktopEntryAndManualPages(self):
         entry = self.inRoot("usr/share/applications/wave-medium.desktop")
-        checked(["desktop-file-validate", entry])
+        # No error, warning or hint.
+        self.assertEqual(checked(["desktop-file-validate", entry]), "")
         with open(entry) as f:
             keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         self.assertTrue(os.path.isfile(self.inRoot(os.path.join("usr/bin", keys["Exec"]))))

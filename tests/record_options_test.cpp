@@ -133,6 +133,17 @@ TEST(RecordOptions, BadCommandLines)
         {{"--frames", "0-10", "--out", "d", "extra"}, "unexpected argument 'extra'"},
         {{"--frames", "0-10", "--out", "d", "-o"}, "unexpected argument '-o'"},
         {{"--frames", "0-10", "--out", "d", "--"}, "unexpected argument '--'"},
+        // Control characters in what the refusal quotes are written out: it stays one line.
+        {{"--frames", "0-10", "--out", "d", "-\n-x"}, "unexpected argument '-\\n-x'"},
+        {{"--frames", "1\n-5", "--out", "d"}, "--frames '1\\n-5'"},
+        {{"--frames", "0-10", "--out", "d", "--a\tb\x01\x7f"},
+         "unknown option '--a\\tb\\x01\\x7f'"},
+        // Found by the fuzz target: a newline in the first argument, bytes 0xff in the second.
+        {{"-\n-frames=100-200:10",
+          "--\xff\xff\xff\xff\xff\xff\xff\x01"
+          "50,R@--ves",
+          "60"},
+         "'-\\n-frames=100-200:10'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));

@@ -5,6 +5,7 @@
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
 #include "view/surface.h"
@@ -16,9 +17,20 @@
 #include <optional>
 #include <string>
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
-    // Before anything else: a kernel this processor cannot run ends the run before the window.
+    // Help and version answer before anything else: no display, font, memory or medium.
+    switch (usageRequest(argc, argv)) {
+    case UsageRequest::help:
+        std::fputs(windowUsage().c_str(), stdout);
+        return 0;
+    case UsageRequest::version:
+        std::fputs(windowVersion().c_str(), stdout);
+        return 0;
+    case UsageRequest::none:
+        break;
+    }
+    // Then: a kernel this processor cannot run ends the run before the window.
     if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
         std::fprintf(stderr, "wave-medium: %s\n", error.c_str());
         return 1;
@@ -31,6 +43,7 @@ int main(int, char**)
     if (!chooseVideoDriver()) {
         failStartup("cannot open the window", "no display");
     }
+    askForCentredWindow();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         failStartup("cannot start the video subsystem", SDL_GetError());
     }

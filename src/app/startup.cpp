@@ -31,6 +31,13 @@ bool chooseVideoDriver()
     return true;
 }
 
+void askForCentredWindow()
+{
+    if (!isSet("SDL_VIDEO_WINDOW_POS")) {
+        setenv("SDL_VIDEO_CENTERED", "1", 0);
+    }
+}
+
 bool windowIsInvisible()
 {
     char driver[32] = {};

@@ -9,6 +9,11 @@ constexpr const char* WINDOW_CAPTION =
 // With only an X display set it asks the library for X alone, so an unreachable one fails.
 bool chooseVideoDriver();
 
+// Asks the library to open the window in the middle of the screen, unless the user's
+// environment places it (SDL_VIDEO_CENTERED or SDL_VIDEO_WINDOW_POS): sdl12-compat centres it
+// by itself, classic SDL 1.2 would put it in the top-left corner.
+void askForCentredWindow();
+
 // True when the library, not asked for any driver, fell back to one that shows nothing
 // (offscreen or dummy), as it does when the Wayland display that is set cannot be reached.
 // Call after the window has been opened.

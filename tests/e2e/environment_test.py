@@ -3,6 +3,7 @@ that cannot run."""
 
 import errno
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -16,6 +17,9 @@ from processor import runnableKernels  # noqa: E402
 
 FONT_FILE = "DoulosSILR.ttf"
 LOSS_TIMEOUT = 20  # the program must notice within a few frames
+# Bytes of address space that hold the medium's static arrays, which the kernel maps when the
+# program starts, and not a run: one started under it ends, refused by the memory check.
+LITTLE_MEMORY = 1_950_000 * 1024
 
 
 def unservedDisplay():
@@ -57,16 +61,51 @@ class Environment(WindowTestCase):
         # A Wayland display that is set but served by nobody: the library would fall back to an
         # invisible window.
         staleWayland = {"WAYLAND_DISPLAY": "wayland-stale", "XDG_RUNTIME_DIR": runtime}
-        cases = [("no display set", None, None),
-                 ("a display nobody serves", unservedDisplay(), None),
-                 ("a Wayland display nobody serves", None, staleWayland)]
-        for name, display, extra in cases:
+        cases = [("no display set", None, None, ()),
+                 ("a display nobody serves", unservedDisplay(), None, ()),
+                 ("a Wayland display nobody serves", None, staleWayland, ()),
+                 # Arguments other than the two options are ignored, as before.
+                 ("no display, other arguments", None, None, ("--frames", "0-9", "-v"))]
+        for name, display, extra, arguments in cases:
             with self.subTest(name):
                 work = os.path.join(self.directory, name.replace(" ", "-"))
                 os.mkdir(work)
-                program = self.startProgram(display, directory=work, extra=extra)
+                program = self.startProgram(display, directory=work, extra=extra,
+                                            arguments=arguments)
                 self.expectOneLineAndStatus1(program)
                 self.assertNotIn(CAPTURE, os.listdir(work))
+
+    def test_help_and_version_answer_before_anything_else(self):
+        def littleMemory():
+            resource.setrlimit(resource.RLIMIT_AS, (LITTLE_MEMORY, LITTLE_MEMORY))
+        # Wherever the run itself would fail at once: no display, too little memory for a run,
+        # a kernel nobody has, no font.
+        settings = [("no display", None, {}),
+                    ("little memory", littleMemory, {}),
+                    ("an unknown kernel", None, {"WAVE_MEDIUM_KERNEL": "avx9"})]
+        requests = [(("--help",), "help"), (("-h",), "help"), (("--version",), "version"),
+                    (("--help", "--version"), "help"), (("extra", "--version", "-h"), "version")]
+        bare = os.path.join(self.directory, "bin")
+        os.mkdir(bare)
+        alone = shutil.copy(PROGRAM, bare)  # no font beside this copy
+        for setting, preexec, extra in settings:
+            for number, (arguments, answer) in enumerate(requests):
+                with self.subTest(setting=setting, arguments=arguments):
+                    work = os.path.join(self.directory, f"{setting}-{number}".replace(" ", "-"))
+                    os.mkdir(work)
+                    program = self.startProgram(None, directory=work, program=alone,
+                                                logs=self.directory, extra=extra,
+                                                arguments=arguments, preexec=preexec)
+                    self.assertEqual((program.wait(), program.stderr()), (0, ""))
+                    out = program.stdout()
+                    if answer == "help":
+                        self.assertTrue(out.startswith("Usage: wave-medium "), out)
+                        for mentions in ("screen_capture.bmp", "Escape", "WAVE_MEDIUM_KERNEL",
+                                         "man wave-medium", "wave-medium-record"):
+                            self.assertIn(mentions, out)
+                    else:
+                        self.assertRegex(out, r"^wave-medium [0-9][0-9.]*\n$")
+                    self.assertEqual(os.listdir(work), [])
 
     def test_kernel_it_cannot_run_one_line_and_status_1_before_the_window(self):
         runnable = runnableKernels()

@@ -20,6 +20,7 @@ PROGRAM = os.environ.get("WAVE_MEDIUM") or os.path.join(HERE, "..", "..", "build
 CAPTION_START = "3-D Spherical Standing Waves."
 CAPTURE = "screen_capture.bmp"
 CAPTURE_SIZE = 54 + 624 * 624 * 3  # file header, info header, 624 rows of 1872 bytes
+SCREEN_SIZE = (1024, 768)  # of each test's Xvfb
 
 # Generous, for a loaded machine: conditions are waited on, never timed.
 WINDOW_TIMEOUT = 60  # the window opens before the 1.9 GB medium is written
@@ -76,6 +77,8 @@ class Xlib:
         self.lib.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.lib.XFlush.argtypes = [ctypes.c_void_p]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.c_void_p]
         self.display = self.lib.XOpenDisplay(display.encode())
         if not self.display:
             raise AssertionError(f"cannot open display {display}")
@@ -97,6 +100,19 @@ class Xlib:
         if not self.lib.XSendEvent(self.display, window, 0, 0, event):
             raise AssertionError("XSendEvent failed")
         self.lib.XFlush(self.display)
+
+    class WindowAttributes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                    ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("rest", ctypes.c_char * 256)]
+
+    def windowGeometry(self, window):
+        """(x, y, width, height, depth) of a window; x and y within its parent."""
+        attributes = Xlib.WindowAttributes()
+        if not self.lib.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            raise AssertionError(f"XGetWindowAttributes failed for window {window}")
+        return (attributes.x, attributes.y, attributes.width, attributes.height,
+                attributes.depth)
 
     def keyboardState(self):
         state = Xlib.KeyboardState()
@@ -169,7 +185,7 @@ class XServer:
         self.log = tempfile.TemporaryFile()
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "{}x{}x24".format(*SCREEN_SIZE), "-nolisten", "tcp",
              "-noreset"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write)
@@ -205,13 +221,15 @@ class XServer:
 class Program:
     """The real program in a working directory, its stdout and stderr kept in files."""
 
-    def __init__(self, directory, environment, program=PROGRAM, logs=None):
+    def __init__(self, directory, environment, program=PROGRAM, logs=None, arguments=(),
+                 preexec=None):
         logs = logs or directory
         self.outPath = os.path.join(logs, "stdout.txt")
         self.errPath = os.path.join(logs, "stderr.txt")
         with open(self.outPath, "wb") as out, open(self.errPath, "wb") as err:
-            self.process = subprocess.Popen([program], cwd=directory, env=environment,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            self.process = subprocess.Popen([program, *arguments], cwd=directory,
+                                            env=environment, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err, preexec_fn=preexec)
 
     def wait(self, timeout=EXIT_TIMEOUT):
         try:
@@ -283,13 +301,16 @@ class WindowTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def startProgram(self, display, directory=None, program=PROGRAM, logs=None, extra=None):
-        """The program on the given X display (None: no display at all), with extra variables."""
+    def startProgram(self, display, directory=None, program=PROGRAM, logs=None, extra=None,
+                     arguments=(), preexec=None):
+        """The program on the given X display (None: no display at all), with extra variables,
+        its arguments, and preexec run in the child before it starts."""
         environment = baseEnvironment()
         if display is not None:
             environment["DISPLAY"] = display
         environment.update(extra or {})
-        running = Program(directory or self.directory, environment, program, logs)
+        running = Program(directory or self.directory, environment, program, logs, arguments,
+                          preexec)
         self.addCleanup(running.kill)
         return running
 
