@@ -2,8 +2,8 @@
 // to time, and the real medium in a known state.
 #pragma once
 
-#include "medium.h"
-#include "stencil_kernels.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/medium.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // The frame's benchmarks: each drawing stage, presenting, the whole draw stage and whole frames
 // of the frame loop, on the window as start-up makes it.
-#include "bench.h"
-#include "frame_loop.h"
-#include "frame_support.h"
-#include "profile_curves.h"
-#include "slice_view.h"
-#include "source.h"
-#include "support.h"
-#include "surface.h"
+#include "app/frame_loop.h"
+#include "bench/bench.h"
+#include "medium/source.h"
+#include "tests/frame_support.h"
+#include "tests/support.h"
+#include "view/profile_curves.h"
+#include "view/slice_view.h"
+#include "view/surface.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 // The medium's benchmarks: the memory floor, the time step with every kernel, the literal
 // update, stepCube on smaller cubes, and start-up's fill beside a plain first-touch fill.
-#include "bench.h"
-#include "stencil.h"
-#include "support.h"
+#include "bench/bench.h"
+#include "medium/stencil.h"
+#include "tests/support.h"
 
 #include <sys/mman.h>
 

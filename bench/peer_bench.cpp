@@ -3,12 +3,12 @@
 // powers of two between: Peer/<peer>/threads:N. A peer is first proved bit-identical to the
 // literal update on small cubes of cancelling cells; one that differs is reported and not timed.
 // After the timing one more step is checked on planes of the medium, as for the kernels.
-#include "peer_bench.h"
+#include "bench/peer_bench.h"
 
-#include "bench.h"
-#include "peers.h"
-#include "stencil.h"
-#include "support.h"
+#include "bench/bench.h"
+#include "bench/peers/peers.h"
+#include "medium/stencil.h"
+#include "tests/support.h"
 
 #include <bit>
 #include <cstdint>

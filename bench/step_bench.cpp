@@ -8,10 +8,11 @@
 // Run from build/, where the font lies:
 //   bench/step_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // Presenting uses SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
-#include "bench.h"
-#include "summary.h"
+#include "app/kernel_choice.h"
+#include "bench/bench.h"
+#include "bench/summary.h"
 #if defined(WAVE_BENCH_PEERS)
-#include "peer_bench.h"
+#include "bench/peer_bench.h"
 #endif
 
 #include <omp.h>

@@ -1,7 +1,7 @@
 // The benchmark's closing summary.
-#include "summary.h"
+#include "bench/summary.h"
 
-#include "bench.h"
+#include "bench/bench.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The input poll against the real event queue, the dispatcher's rules and the screen capture.
-#include "commands.h"
-#include "frame_loop.h"
-#include "frame_support.h"
-#include "medium.h"
-#include "surface.h"
+#include "app/commands.h"
+#include "app/frame_loop.h"
+#include "medium/medium.h"
+#include "tests/frame_support.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 

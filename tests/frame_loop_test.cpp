@@ -1,11 +1,11 @@
 // The stages of a frame on the real medium: the source's frames, the first pictures, and one
 // frame at each of the thresholds of the counter.
-#include "frame_loop.h"
-#include "frame_support.h"
-#include "medium.h"
-#include "slice_view.h"
-#include "source.h"
-#include "surface.h"
+#include "app/frame_loop.h"
+#include "medium/medium.h"
+#include "medium/source.h"
+#include "tests/frame_support.h"
+#include "view/slice_view.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the tests and the benchmark share about frames.
-#include "frame_support.h"
+#include "tests/frame_support.h"
 
-#include "surface.h"
+#include "view/surface.h"
 
 #include <SDL_ttf.h>
 

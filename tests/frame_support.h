@@ -2,8 +2,8 @@
 // up as start-up sets them up, and reading the pixels back.
 #pragma once
 
-#include "marks_labels.h"
-#include "slice_view.h"
+#include "view/marks_labels.h"
+#include "view/slice_view.h"
 
 #include <SDL.h>
 

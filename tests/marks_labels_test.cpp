@@ -1,7 +1,7 @@
 // The scale marks, the marker, the labels and their font, drawn on an off-screen 24-bit window.
-#include "marks_labels.h"
-#include "font_file.h"
-#include "frame_support.h"
+#include "view/marks_labels.h"
+#include "tests/frame_support.h"
+#include "view/font_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The memory check on small copies of /proc and /sys/fs/cgroup: what each layout of control
 // groups gives, what cannot be read, and the line that refuses a run.
-#include "memory_check.h"
+#include "app/memory_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where a write lands when its name is a symbolic link: the end of the chain, read link by link
 // from each link's own folder, and the chains that cannot take a file.
-#include "output_files.h"
+#include "app/output_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The curve rules (heights, rows, runs, the reference height per column) and the curves drawn
 // over an off-screen 24-bit surface. Only the centre axis of the medium is touched, so the test
 // needs none of the rest of it.
-#include "profile_curves.h"
-#include "frame_support.h"
-#include "medium.h"
-#include "source.h"
+#include "view/profile_curves.h"
+#include "medium/medium.h"
+#include "medium/source.h"
+#include "tests/frame_support.h"
 
 #include <gtest/gtest.h>
 

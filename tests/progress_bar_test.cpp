@@ -1,5 +1,5 @@
 // The recorder's progress line: the time left and the bar.
-#include "progress_bar.h"
+#include "record/progress_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The recorder's off-screen window against the real one, and its PNG files.
-#include "frame_pixels.h"
-#include "medium.h"
-#include "png_frames.h"
-#include "surface.h"
+#include "medium/medium.h"
+#include "record/frame_pixels.h"
+#include "record/png_frames.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The recorder's command line against tables of good and bad inputs, and the command it gives
 // each frame of a run.
-#include "record_options.h"
+#include "record/record_options.h"
 
 #include <gtest/gtest.h>
 

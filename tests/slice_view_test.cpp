@@ -1,8 +1,8 @@
 // The colour ramp, pixel writes and the cross-section drawn from the real medium.
-#include "slice_view.h"
-#include "frame_support.h"
-#include "medium.h"
-#include "surface.h"
+#include "view/slice_view.h"
+#include "medium/medium.h"
+#include "tests/frame_support.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The spherical source on the real medium: its radial profile, the cells one application
 // writes and the values it leaves, and how far its disturbance has travelled after each step.
-#include "source.h"
-#include "medium.h"
+#include "medium/source.h"
+#include "medium/medium.h"
 
 #include <gtest/gtest.h>
 

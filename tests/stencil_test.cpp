@@ -1,9 +1,10 @@
 // The update rule on small cubes: the drift of a uniform interior, the fixed outer layer,
 // time reversal, every weight and offset by a known answer, every kernel against the literal
 // update at several thread counts, and the pieces a step is cut into.
-#include "stencil.h"
-#include "stencil_kernels.h"
-#include "support.h"
+#include "medium/stencil.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/step_plan.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

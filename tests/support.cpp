@@ -1,7 +1,7 @@
 // What the tests and the benchmark share about the medium.
-#include "support.h"
+#include "tests/support.h"
 
-#include "stencil_cell.h"
+#include "medium/stencil.h"
 
 #include <omp.h>
 
@@ -70,8 +70,8 @@ LiteralPlanes::LiteralPlanes(std::vector<int> planes, Roles roles) : planes_(std
             for (int x = 1; x < MEDIUM_SIZE - 1; ++x) {
                 const std::ptrdiff_t i =
                     (static_cast<std::ptrdiff_t>(z) * MEDIUM_SIZE + y) * MEDIUM_SIZE + x;
-                o[i] += updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS);
-                values_.push_back(updatedCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS));
+                o[i] += literalCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS);
+                values_.push_back(literalCell(c, o, i, MEDIUM_SIZE, PLANE_CELLS));
             }
         }
     }

@@ -3,7 +3,7 @@
 // No SDL: the medium's tests link this too.
 #pragma once
 
-#include "medium.h"
+#include "medium/medium.h"
 
 #include <cstddef>
 #include <cstdint>

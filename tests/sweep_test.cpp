@@ -1,11 +1,11 @@
 // Sweeps on small cubes: the wavefront's order, the array each level overwrites, the levels a
 // sweep refuses, and every cell of both arrays and of every gathered slice against single steps,
 // over every kernel, thread count, depth, reversal offset and source's last level.
-#include "sweep.h"
-#include "stencil.h"
-#include "stencil_kernels.h"
-#include "support.h"
-#include "sweep_plan.h"
+#include "medium/sweep.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/stencil.h"
+#include "medium/sweep_plan.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -1,6 +1,6 @@
 // The Halide pipelines of halide_step_generator.cpp as peers: the cube and the older level as
 // whole buffers, the output as the older level's interior, on the requested number of threads.
-#include "halide_peers.h"
+#include "bench/peers/halide_peers.h"
 
 #include "halide_step_avx2_bands.h"
 #include "halide_step_avx2_planes.h"

@@ -1,7 +1,7 @@
 // The Halide peers, one for each instruction set and schedule generated at build time.
 #pragma once
 
-#include "peers.h"
+#include "bench/peers/peers.h"
 
 #include <vector>
 

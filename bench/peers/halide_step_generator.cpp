@@ -7,7 +7,7 @@
 // The output is the interior of the older level, which it overwrites: a cell reads only its own
 // older value, so no tail strategy may compute a cell twice (the second pass would read the new
 // value). Columns end in predicated vectors, rows and planes in guarded splits.
-#include "stencil.h"
+#include "medium/stencil.h"
 
 #include <Halide.h>
 

@@ -1,8 +1,8 @@
 // The peers the benchmark knows.
-#include "peers.h"
+#include "bench/peers/peers.h"
 
 #if defined(WAVE_HALIDE_PEERS)
-#include "halide_peers.h"
+#include "bench/peers/halide_peers.h"
 #endif
 
 namespace {

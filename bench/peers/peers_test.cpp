@@ -1,8 +1,8 @@
 // Every peer the benchmark times against the literal update, bit for bit, on small cubes of
 // hostile cells at one, two and all threads.
-#include "peers.h"
+#include "bench/peers/peers.h"
 
-#include "stencil.h"
+#include "medium/stencil.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

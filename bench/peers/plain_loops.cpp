@@ -1,9 +1,9 @@
 // The update as plain loops over plane, row and column, with OpenMP over the planes: what a
 // careful user writes first. The compiler may vectorise it as it can; the sums keep the
 // literal order, so it builds without contraction into fused multiply-adds.
-#include "peers.h"
+#include "bench/peers/peers.h"
 
-#include "stencil.h"
+#include "medium/stencil.h"
 
 #include <cstddef>
 

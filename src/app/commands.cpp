@@ -1,8 +1,8 @@
 // The user's commands, reversing time and the screen capture.
-#include "commands.h"
+#include "app/commands.h"
 
-#include "medium.h"
-#include "output_files.h"
+#include "app/output_files.h"
+#include "medium/medium.h"
 
 #include <cerrno>
 #include <cstdio>

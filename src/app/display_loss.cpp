@@ -1,5 +1,5 @@
 // Ending the run at once when the X display goes away under it.
-#include "display_loss.h"
+#include "app/display_loss.h"
 
 #include <X11/Xlib.h>
 

@@ -1,11 +1,11 @@
 // The frame loop and the order of the stages within a frame.
-#include "frame_loop.h"
+#include "app/frame_loop.h"
 
-#include "medium.h"
-#include "profile_curves.h"
-#include "slice_view.h"
-#include "source.h"
-#include "surface.h"
+#include "medium/medium.h"
+#include "medium/source.h"
+#include "view/profile_curves.h"
+#include "view/slice_view.h"
+#include "view/surface.h"
 
 AxisCells gatherFrame(SDL_Surface* screen)
 {

@@ -12,9 +12,9 @@
 // thread while the other threads step, and shows exactly the pictures of the stages in order.
 #pragma once
 
-#include "commands.h"
-#include "marks_labels.h"
-#include "profile_curves.h"
+#include "app/commands.h"
+#include "view/marks_labels.h"
+#include "view/profile_curves.h"
 
 #include <SDL.h>
 

@@ -1,11 +1,13 @@
 // wave-medium: start-up, then the frame loop until the user quits.
-#include "display_loss.h"
-#include "frame_loop.h"
-#include "marks_labels.h"
-#include "medium.h"
-#include "memory_check.h"
-#include "startup.h"
-#include "surface.h"
+#include "app/display_loss.h"
+#include "app/frame_loop.h"
+#include "app/kernel_choice.h"
+#include "app/memory_check.h"
+#include "app/startup.h"
+#include "medium/medium.h"
+#include "medium/parallel_step.h"
+#include "view/marks_labels.h"
+#include "view/surface.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -1,8 +1,6 @@
 // Whether the system can give a run what it takes: the machine's available memory, the control
 // groups' limits and the process's address-space limits against the medium and the rest.
-#include "memory_check.h"
-
-#include <omp.h>
+#include "app/memory_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,11 +313,6 @@ void exitWhenShortOfMemory(const char* program, const MemoryNeeds& needs)
         std::fprintf(stderr, "%s: %s\n", program, shortage.c_str());
         std::exit(1);
     }
-}
-
-int stepThreadCount()
-{
-    return omp_get_max_threads();
 }
 
 int hardwareThreadCount()

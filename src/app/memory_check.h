@@ -3,14 +3,11 @@
 // cannot map a thread's stack.
 #pragma once
 
-#include "medium.h"
+#include "medium/medium.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// The two levels of the medium, zero pages until initMedium touches them.
-constexpr std::uint64_t MEDIUM_BYTES = 2 * sizeof(Field);
 
 // What a run takes: resident memory (the medium, the rest of the process, ffmpeg for a film)
 // and address space (what the limits of ulimit -v and ulimit -d count).
@@ -64,8 +61,6 @@ std::string systemMemoryShortage(const MemoryNeeds& needs);
 // status 1.
 void exitWhenShortOfMemory(const char* program, const MemoryNeeds& needs);
 
-// The threads a step runs on (omp_get_max_threads), the processor's hardware threads, and the
-// stack that each new thread gets.
-int stepThreadCount();
+// The processor's hardware threads, and the stack that each new thread gets.
 int hardwareThreadCount();
 std::uint64_t threadStackBytes();

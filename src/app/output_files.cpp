@@ -1,5 +1,5 @@
 // Where the programs write.
-#include "output_files.h"
+#include "app/output_files.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 // Start-up helpers: choosing the video driver and failing with one clear line.
-#include "startup.h"
+#include "app/startup.h"
 
 #include <SDL.h>
 

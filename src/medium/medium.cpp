@@ -1,16 +1,10 @@
 // The two time levels of the medium, their roles, start values and the time step.
-#include "medium.h"
+#include "medium/medium.h"
 
-#include "stencil.h"
-#include "stencil_kernels.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/parallel_step.h"
 
-#include <omp.h>
-
-#include <algorithm>
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <utility>
 
 #if defined(__linux__)
@@ -41,23 +35,6 @@ void adviseHugePages(Field& field)
 #endif
 }
 
-// requested as it can be shown on one line: bytes outside printable ASCII as \xNN.
-std::string printable(const char* requested)
-{
-    std::string shown;
-    for (const char* p = requested; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte >= 0x20 && byte < 0x7f) {
-            shown += static_cast<char>(byte);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        }
-    }
-    return shown;
-}
-
 }  // namespace
 
 void initMedium()
@@ -85,76 +62,16 @@ void stepMedium()
     stepMediumWhile({});
 }
 
-// The one parallel region of a step. Thread 0 is the calling thread: it runs work first, and
-// the pieces it has no time for go to the others as they come free.
 void stepMediumWhile(const std::function<void()>& work)
 {
     swapFieldRoles();
-    const StencilKernel kernel = stencilKernelInUse();
-    const float* current = &(*currentField)[0][0][0];
-    float* other = &(*otherField)[0][0][0];
-    const StepPlan plan = planStep(MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, omp_get_max_threads());
-    StepClaims claims(plan);
-#pragma omp parallel
-    {
-        if (work && omp_get_thread_num() == 0) {
-            work();
-        }
-        stepClaimed(kernel, current, other, claims);
-    }
-}
-
-std::optional<StencilKernel> chooseStencilKernel(const char* requested,
-                                                 const std::vector<StencilKernel>& runnable,
-                                                 std::string& error)
-{
-    const bool named = requested != nullptr && *requested != '\0';
-    if (!named && !runnable.empty()) {
-        return *std::max_element(runnable.begin(), runnable.end());
-    }
-    std::string names;
-    for (StencilKernel kernel : runnable) {
-        names += (names.empty() ? "" : ", ") + std::string(stencilKernelName(kernel));
-    }
-    std::optional<StencilKernel> known;
-    for (StencilKernel kernel : ALL_STENCIL_KERNELS) {
-        if (named && std::strcmp(requested, stencilKernelName(kernel)) == 0) {
-            known = kernel;
-        }
-    }
-    if (known && std::find(runnable.begin(), runnable.end(), *known) != runnable.end()) {
-        return known;
-    }
-    const std::string setting =
-        std::string(KERNEL_VARIABLE) + "=" + (named ? printable(requested) : "");
-    if (runnable.empty()) {
-        error = setting + ": this processor runs no kernel of this build";
-    } else if (known) {
-        error = setting + ": this processor cannot run that kernel; it runs " + names;
-    } else {
-        error = setting + ": unknown kernel; this processor runs " + names;
-    }
-    return std::nullopt;
-}
-
-std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error)
-{
-    return chooseStencilKernel(requested, supportedStencilKernels(), error);
+    stepInParallel(stencilKernelInUse(), &(*currentField)[0][0][0], &(*otherField)[0][0][0],
+                   MEDIUM_SIZE, 1, MEDIUM_SIZE - 1, work);
 }
 
 void useStencilKernel(StencilKernel kernel)
 {
     chosenKernel = kernel;
-}
-
-std::string useRequestedStencilKernel()
-{
-    std::string error;
-    if (const std::optional<StencilKernel> kernel =
-            chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error)) {
-        useStencilKernel(*kernel);
-    }
-    return error;
 }
 
 StencilKernel stencilKernelInUse()

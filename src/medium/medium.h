@@ -2,13 +2,11 @@
 // and the kernel the step runs.
 #pragma once
 
-#include "stencil_kernels.h"
+#include "medium/stencil_kernel.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 constexpr int MEDIUM_SIZE = 624;                          // cells per axis, pixels per window side
 constexpr int MEDIUM_CENTER = 312;                        // centre index on each axis
@@ -18,6 +16,9 @@ constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;  // alignment of both a
 
 // One time level, indexed [plane][row][column], column fastest in memory.
 using Field = float[MEDIUM_SIZE][MEDIUM_SIZE][MEDIUM_SIZE];
+
+// The two levels of the medium, zero pages until initMedium touches them.
+constexpr std::uint64_t MEDIUM_BYTES = 2 * sizeof(Field);
 
 // The two arrays, zero-initialised static storage, each aligned to HUGE_PAGE_BYTES. Tests read
 // them to tell the roles apart; the rest of the program works only through the roles.
@@ -34,7 +35,7 @@ extern Field* otherField;
 // first and writes on all threads.
 void initMedium();
 
-// Swaps the roles, then writes the next level into otherField on omp_get_max_threads() threads
+// Swaps the roles, then writes the next level into otherField on stepThreadCount() threads
 // (OMP_NUM_THREADS when set, else every hardware thread) with stencilKernelInUse(). Never writes
 // the outer layer. The threads touch only the medium and have finished when it returns.
 void stepMedium();
@@ -44,29 +45,11 @@ void stepMedium();
 // once, on the calling thread, and must not touch the medium.
 void stepMediumWhile(const std::function<void()>& work);
 
-// The environment variable that names the kernel of the program and the recorder.
-constexpr const char* KERNEL_VARIABLE = "WAVE_MEDIUM_KERNEL";
-
-// The kernel that requested names ("portable", "avx2" or "avx512") if it is among runnable
-// (narrowest first); null or empty, the widest of runnable. Otherwise nothing, and error holds
-// one line that names the kernels of runnable, such as
-// "WAVE_MEDIUM_KERNEL=avx9: unknown kernel; this processor runs portable, avx2, avx512".
-std::optional<StencilKernel> chooseStencilKernel(const char* requested,
-                                                 const std::vector<StencilKernel>& runnable,
-                                                 std::string& error);
-
-// chooseStencilKernel among the kernels this build and processor run.
-std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error);
-
-// The kernel of every later step; it must be supported here. Until it is called the medium
-// steps with fastestStencilKernel().
+// The kernel of every later step; it must be one of supportedStencilKernels(). Until it is
+// called the medium steps with fastestStencilKernel(). The medium reads no setting of its own:
+// the programs choose at start-up.
 void useStencilKernel(StencilKernel kernel);
 StencilKernel stencilKernelInUse();
-
-// useStencilKernel with the kernel that KERNEL_VARIABLE of the environment names, or the widest
-// when it is unset or empty. Answers the error line of chooseStencilKernel, empty when the
-// kernel is in use.
-std::string useRequestedStencilKernel();
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();

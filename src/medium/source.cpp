@@ -1,7 +1,7 @@
 // The driven spherical source: a sin(x)/x ball at the centre, its strength the cosine of the phase.
-#include "source.h"
+#include "medium/source.h"
 
-#include "medium.h"
+#include "medium/medium.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The row kernel for processors with AVX-512 F and VL: eight doubles a vector. Built with
 // -mavx512f -mavx512vl and called only where the processor has both.
-#include "stencil_kernels.h"
-#include "stencil_rows.h"
+#include "medium/row_kernels.h"
+#include "medium/stencil_rows.h"
 
 #include <immintrin.h>
 

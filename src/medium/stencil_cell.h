@@ -1,7 +1,7 @@
 // The literal update of one cell, shared by the reference loops and the kernels' short rows.
 #pragma once
 
-#include "stencil.h"
+#include "medium/stencil.h"
 
 #include <cstddef>
 

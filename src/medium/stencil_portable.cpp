@@ -1,7 +1,7 @@
 // The row kernel for any processor: pairs of doubles in the compiler's generic vectors, which
 // become SSE2 on x86-64 and NEON on ARM.
-#include "stencil_kernels.h"
-#include "stencil_rows.h"
+#include "medium/row_kernels.h"
+#include "medium/stencil_rows.h"
 
 #include <cstring>
 

@@ -20,8 +20,8 @@
 //     lanes of right).
 #pragma once
 
-#include "stencil.h"
-#include "stencil_cell.h"
+#include "medium/stencil.h"
+#include "medium/stencil_cell.h"
 
 #include <array>
 #include <cstddef>

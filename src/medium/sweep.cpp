@@ -1,11 +1,10 @@
 // Sweeps of a cube and of the medium: the work of one band at one front position, and what
 // comes before and after the wavefront.
-#include "sweep.h"
+#include "medium/sweep.h"
 
-#include "medium.h"
-#include "parallel_sweep.h"
-
-#include <omp.h>
+#include "medium/kernel_catalogue.h"
+#include "medium/medium.h"
+#include "medium/parallel_step.h"
 
 #include <cstddef>
 #include <utility>
@@ -101,7 +100,7 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
                  other,
                  gatherColumn,
                  &levels,
-                 planSweep(n, static_cast<int>(levels.size()), omp_get_max_threads()),
+                 planSweep(n, static_cast<int>(levels.size()), stepThreadCount()),
                  sweepOverwritesCurrent(reverseAfter)};
     for (std::size_t level = 0; level < levels.size(); ++level) {
         if (levels[level].gathered != nullptr) {
@@ -115,7 +114,7 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
             applyImpulseRows(other, n, *first, -1, z, first->first, first->first + first->size);
         }
     }
-    runSweep(job, work);
+    sweepInParallel(job, work);
     if (sweepExchangesRoles(reverseAfter)) {
         std::swap(current, other);
     }

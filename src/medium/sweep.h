@@ -4,9 +4,9 @@
 // single steps give.
 #pragma once
 
-#include "source.h"
-#include "stencil_kernels.h"
-#include "sweep_plan.h"
+#include "medium/source.h"
+#include "medium/stencil_kernel.h"
+#include "medium/sweep_plan.h"
 
 #include <functional>
 #include <string>
@@ -34,7 +34,7 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
 // The same as, for each level in turn: copy the gathered slice from current, inject the source
 // into current and other, exchange the roles and step (other = S(current) - other), exchange the
 // roles again if reverseAfter. current and other name the roles before and come back naming
-// them after. Steps with the given kernel, which must be supported, on omp_get_max_threads()
+// them after. Steps with the given kernel, which must be supported, on stepThreadCount()
 // threads. The calling thread runs work, if given, first, then joins; work must not touch the
 // cube. sweepProblem must be empty.
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,

@@ -1,5 +1,5 @@
 // The wavefront of a sweep, its row bands, and the array each level overwrites.
-#include "sweep_plan.h"
+#include "medium/sweep_plan.h"
 
 #include <algorithm>
 

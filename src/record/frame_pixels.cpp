@@ -1,8 +1,8 @@
 // The recorder's off-screen window and its pixels.
-#include "frame_pixels.h"
+#include "record/frame_pixels.h"
 
-#include "medium.h"
-#include "surface.h"
+#include "medium/medium.h"
+#include "view/surface.h"
 
 SDL_Surface* createFrameSurface()
 {

@@ -1,7 +1,7 @@
 // The PNG sequence.
-#include "png_frames.h"
+#include "record/png_frames.h"
 
-#include "output_files.h"
+#include "app/output_files.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // The progress bar.
-#include "progress_bar.h"
+#include "record/progress_bar.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,15 +1,17 @@
 // wave-medium-record: runs the frames of the interactive program headless and writes the chosen
 // ones as a PNG sequence, an H.264 film, or both.
-#include "frame_loop.h"
-#include "frame_pixels.h"
-#include "marks_labels.h"
-#include "medium.h"
-#include "memory_check.h"
-#include "output_files.h"
-#include "png_frames.h"
-#include "progress_bar.h"
-#include "record_options.h"
-#include "video_encoder.h"
+#include "app/frame_loop.h"
+#include "app/kernel_choice.h"
+#include "app/memory_check.h"
+#include "app/output_files.h"
+#include "medium/medium.h"
+#include "medium/parallel_step.h"
+#include "record/frame_pixels.h"
+#include "record/png_frames.h"
+#include "record/progress_bar.h"
+#include "record/record_options.h"
+#include "record/video_encoder.h"
+#include "view/marks_labels.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

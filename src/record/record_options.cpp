@@ -1,5 +1,5 @@
 // The recorder's command line.
-#include "record_options.h"
+#include "record/record_options.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The recorder's command line: the frames to write, the scripted keys and the outputs.
 #pragma once
 
-#include "commands.h"
+#include "app/commands.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The film through ffmpeg.
-#include "video_encoder.h"
+#include "record/video_encoder.h"
 
-#include "output_files.h"
+#include "app/output_files.h"
 
 #include <cerrno>
 #include <csignal>

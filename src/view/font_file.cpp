@@ -1,5 +1,5 @@
 // Where the labels' font is looked for.
-#include "font_file.h"
+#include "view/font_file.h"
 
 #include <filesystem>
 #include <unistd.h>

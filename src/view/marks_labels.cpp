@@ -1,8 +1,8 @@
 // The scale marks, the travelling marker and the five text labels.
-#include "marks_labels.h"
+#include "view/marks_labels.h"
 
-#include "font_file.h"
-#include "medium.h"
+#include "medium/medium.h"
+#include "view/font_file.h"
 
 #include <SDL_ttf.h>
 

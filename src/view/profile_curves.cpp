@@ -1,9 +1,9 @@
 // The profile curves: zero line, amplitude curve with its runs, and the reference curve.
-#include "profile_curves.h"
+#include "view/profile_curves.h"
 
-#include "medium.h"
-#include "source.h"
-#include "surface.h"
+#include "medium/medium.h"
+#include "medium/source.h"
+#include "view/surface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "medium.h"
-#include "slice_view.h"
+#include "medium/medium.h"
+#include "view/slice_view.h"
 
 constexpr double AMPLITUDE_SCALE = 0.037;     // pixels per unit of cell value
 constexpr float REFERENCE_AMPLITUDE = 60.0f;  // pixels of the reference curve at full scale

@@ -1,8 +1,8 @@
 // The cross-section view and its colour ramp.
-#include "slice_view.h"
+#include "view/slice_view.h"
 
-#include "medium.h"
-#include "surface.h"
+#include "medium/medium.h"
+#include "view/surface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The window, and pixel access on 24-bit surfaces.
-#include "surface.h"
+#include "view/surface.h"
 
-#include "medium.h"
+#include "medium/medium.h"
 
 SDL_Surface* openWindow()
 {

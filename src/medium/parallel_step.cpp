@@ -1,12 +1,44 @@
-// The threads of a sweep: each band advances one front position at a time once both bands
-// beside it have finished the one before, so threads wait only for their neighbours, never for
-// the whole team.
-#include "parallel_sweep.h"
+// The parallel regions of the medium: a step's team claiming pieces, and a sweep's team
+// carrying its row bands through the wavefront, each band as soon as its neighbours allow.
+#include "medium/parallel_step.h"
+
+#include "medium/kernel_catalogue.h"
+#include "medium/step_plan.h"
+#include "medium/sweep.h"
 
 #include <omp.h>
 
 #include <atomic>
 #include <memory>
+
+int stepThreadCount()
+{
+    return omp_get_max_threads();
+}
+
+void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
+                    int zEnd, const std::function<void()>& work)
+{
+    StepClaims claims(planStep(n, zBegin, zEnd, stepThreadCount()));
+    if (claims.plan().pieces == 0) {
+        if (work) {
+            work();
+        }
+        return;
+    }
+#pragma omp parallel
+    {
+        const int thread = omp_get_thread_num();
+        const int threads = omp_get_num_threads();
+        if (work && thread == 0) {
+            work();
+        }
+        StepPiece piece;
+        while (claims.claim(thread, threads, piece)) {
+            stepPiece(kernel, current, other, n, piece);
+        }
+    }
+}
 
 namespace {
 
@@ -92,7 +124,7 @@ private:
 
 }  // namespace
 
-void runSweep(const SweepJob& job, const std::function<void()>& work)
+void sweepInParallel(const SweepJob& job, const std::function<void()>& work)
 {
     const SweepPlan& plan = job.plan;
     BandProgress progress(plan);

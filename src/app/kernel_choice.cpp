@@ -1,0 +1,79 @@
+// The kernel named by the environment, and the line that says why it cannot be used.
+#include "app/kernel_choice.h"
+
+#include "medium/kernel_catalogue.h"
+#include "medium/medium.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// requested as it can be shown on one line: bytes outside printable ASCII as \xNN.
+std::string printable(const char* requested)
+{
+    std::string shown;
+    for (const char* p = requested; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::optional<StencilKernel> chooseStencilKernel(const char* requested,
+                                                 const std::vector<StencilKernel>& runnable,
+                                                 std::string& error)
+{
+    const bool named = requested != nullptr && *requested != '\0';
+    if (!named && !runnable.empty()) {
+        return *std::max_element(runnable.begin(), runnable.end());
+    }
+    std::string names;
+    for (StencilKernel kernel : runnable) {
+        names += (names.empty() ? "" : ", ") + std::string(stencilKernelName(kernel));
+    }
+    std::optional<StencilKernel> known;
+    for (StencilKernel kernel : ALL_STENCIL_KERNELS) {
+        if (named && std::strcmp(requested, stencilKernelName(kernel)) == 0) {
+            known = kernel;
+        }
+    }
+    if (known && std::find(runnable.begin(), runnable.end(), *known) != runnable.end()) {
+        return known;
+    }
+    const std::string setting =
+        std::string(KERNEL_VARIABLE) + "=" + (named ? printable(requested) : "");
+    if (runnable.empty()) {
+        error = setting + ": this processor runs no kernel of this build";
+    } else if (known) {
+        error = setting + ": this processor cannot run that kernel; it runs " + names;
+    } else {
+        error = setting + ": unknown kernel; this processor runs " + names;
+    }
+    return std::nullopt;
+}
+
+std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error)
+{
+    return chooseStencilKernel(requested, supportedStencilKernels(), error);
+}
+
+std::string useRequestedStencilKernel()
+{
+    std::string error;
+    if (const std::optional<StencilKernel> kernel =
+            chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error)) {
+        useStencilKernel(*kernel);
+    }
+    return error;
+}

@@ -1,0 +1,28 @@
+// The parallel regions of the medium: a team of threads claims the pieces of a step's plan and
+// steps them with one kernel, or carries a sweep's bands through its wavefront, while the
+// calling thread may first run other work.
+#pragma once
+
+#include "medium/stencil_kernel.h"
+
+#include <functional>
+
+// The threads a step runs on: omp_get_max_threads(), which is OMP_NUM_THREADS when set, else
+// every hardware thread.
+int stepThreadCount();
+
+// Steps planes [zBegin, zEnd) of an n*n*n cube with the given kernel, which must be supported,
+// on stepThreadCount() threads that claim the pieces of planStep (StepClaims) and stream each
+// piece's planes through its band of rows. The calling thread is one of them: it runs work
+// first, if given, and the pieces it has no time for go to the others as they come free. When
+// it returns, work and the step are both done; work runs once and must not touch the cube.
+void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
+                    int zEnd, const std::function<void()>& work);
+
+struct SweepJob;
+
+// Runs every band of a sweep through every front position on stepThreadCount() threads, each
+// band once both bands beside it have finished the position before; threads wait only for
+// their neighbours. The calling thread runs work, if given, first; meanwhile its bands are taken
+// on by the others as they wait. When it returns, work and the sweep are both done.
+void sweepInParallel(const SweepJob& job, const std::function<void()>& work);
