@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 int stepThreadCount()
 {
@@ -42,10 +43,12 @@ void stepInParallel(StencilKernel kernel, const float* current, float* other, in
 
 namespace {
 
-// Pauses before a waiting thread blocks: about 100 microseconds, a few front positions of a
-// band on the medium. Short waits, the common ones, cost no system call; long ones (a neighbour
-// whose thread the system has put aside, more threads than cores) leave the core to others.
-constexpr int SPINS_BEFORE_BLOCKING = 4000;
+// A waiting thread pauses, now and then gives its core to another thread, and after some
+// milliseconds blocks until a band moves on. Short waits, the common ones, cost no system call;
+// on a busy machine the threads that the system lets run go on with the bands of those it has
+// put aside, so blocking early costs more than it saves.
+constexpr int SPINS_BEFORE_YIELDING = 256;
+constexpr int SPINS_BEFORE_BLOCKING = 1 << 18;
 
 // Lets the sibling hardware thread run while this one waits.
 void spinPause()
@@ -128,48 +131,43 @@ void sweepInParallel(const SweepJob& job, const std::function<void()>& work)
 {
     const SweepPlan& plan = job.plan;
     BandProgress progress(plan);
-    // Thread 0's bands, while it runs work, and bands whose thread the team does not have.
-    std::atomic<bool> callerAway{static_cast<bool>(work)};
 #pragma omp parallel
     {
         const int thread = omp_get_thread_num();
-        const int threads = omp_get_num_threads();
         if (thread == 0 && work) {
             work();
-            callerAway.store(false);
-            progress.changed();
         }
-        auto stray = [&](int band) {
-            const int owner = sweepBandThread(plan, band);
-            return owner >= threads || (owner == 0 && callerAway.load());
-        };
+        int firstOwn = 0;
+        while (firstOwn < plan.bands && sweepBandThread(plan, firstOwn) < thread) {
+            ++firstOwn;
+        }
         int spins = 0;
         for (;;) {
             const int seen = progress.changes();
-            // The thread's own bands in order, so that its run of bands moves
-            // on together; then any stray band that can move.
-            bool own = false;
+            // The thread's own bands first, in order, so that its run of bands moves on together
+            // and keeps its rows in this core's caches; then any band that can move, the nearest
+            // first: one whose thread is busy elsewhere, or put aside by the system, or that the
+            // team lacks.
+            bool left = false;
             bool moved = false;
-            for (int band = 0; band < plan.bands && !moved; ++band) {
-                if (sweepBandThread(plan, band) == thread && !progress.done(band)) {
-                    own = true;
+            for (int k = 0; k < plan.bands && !moved; ++k) {
+                const int band = (firstOwn + k) % plan.bands;
+                if (!progress.done(band)) {
+                    left = true;
                     moved = progress.tryAdvance(job, band);
                 }
             }
-            bool strays = false;
-            for (int band = 0; band < plan.bands && !moved; ++band) {
-                if (stray(band) && !progress.done(band)) {
-                    strays = true;
-                    moved = progress.tryAdvance(job, band);
-                }
-            }
-            if (!own && !strays) {
+            if (!left) {
                 break;
             }
             if (moved) {
                 spins = 0;
             } else if (++spins < SPINS_BEFORE_BLOCKING) {
-                spinPause();
+                if (spins % SPINS_BEFORE_YIELDING == 0) {
+                    std::this_thread::yield();
+                } else {
+                    spinPause();
+                }
             } else {
                 progress.waitForChange(seen);
             }

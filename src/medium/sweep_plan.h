@@ -15,9 +15,11 @@ constexpr int MAX_SWEEP_DEPTH = 8;
 constexpr int SWEEP_PLANE_LAG = 2;
 
 // Row bands per thread. Each band walks the whole wavefront and waits only for the bands beside
-// it, so a band held up for a while (its thread busy elsewhere) is taken on by threads that are
-// waiting anyway.
-constexpr int SWEEP_BANDS_PER_THREAD = 1;
+// it; a band whose thread is busy elsewhere, or put aside by the system, is taken on by threads
+// that would wait anyway, and smaller bands share that out more evenly. Measured on a 15-core
+// AMD EPYC Zen 4 (KVM guest, busy with other work) at 8 and 15 threads, depth 4: 4 bands a
+// thread took 0.6-0.8 of the time per step of 1 band a thread, 2 bands between.
+constexpr int SWEEP_BANDS_PER_THREAD = 4;
 
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
 // unit "level j at plane 1 + f - SWEEP_PLANE_LAG * j" for each level whose plane lies inside.
