@@ -145,6 +145,17 @@ class Refusals(Scratch):
                 self.assertEqual(self.everything(), [])
                 self.assertLess(used, MEDIUM_KB // 4)
 
+    def testSweepDepthItCannotUseEndsWithStatus1BeforeAnyWork(self):
+        accepted = "not a sweep depth; give 1 (single steps) to 8 time steps per sweep"
+        for value in ("0", "-1", "deep", "2.5", "9", "123456789012345678901234567890"):
+            with self.subTest(depth=value):
+                env = dict(os.environ, WAVE_MEDIUM_SWEEP=value)
+                status, out, err, used = self.record("--frames", "0-10", "--out", "d", env=env)
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(err, f"wave-medium-record: WAVE_MEDIUM_SWEEP={value}: {accepted}\n")
+                self.assertEqual(self.everything(), [])
+                self.assertLess(used, MEDIUM_KB // 4)
+
     def testHelpAndVersion(self):
         # They answer whatever kernel is asked for: the kernel matters only to a run.
         for argument, mentions in [("--help", "--frames FIRST-LAST[:STEP]"),
@@ -282,6 +293,21 @@ class Outputs(Scratch):
                 with open(self.path(kernel, "frame_00024.png"), "rb") as png:
                     frames[kernel] = png.read()
         self.assertEqual(len(set(frames.values())), 1, "the frames differ between kernels")
+
+    def testSweepsRecordTheFramesOfSingleSteps(self):
+        # Depth 3 ends sweeps on frames 2, 5, 8, ...; the source acts on every one of them.
+        frames = {}
+        for depth in ("1", "3"):
+            with self.subTest(depth=depth):
+                env = dict(os.environ, WAVE_MEDIUM_SWEEP=depth)
+                status, out, err, _ = self.record("--frames", "2-14:3", "--out", depth, env=env)
+                self.assertEqual((status, out, err), (0, "", ""))
+                frames[depth] = []
+                for name in pngNames(range(2, 15, 3)):
+                    with open(self.path(depth, name), "rb") as png:
+                        frames[depth].append(png.read())
+        self.assertEqual(frames["1"], frames["3"])
+        self.assertEqual(len(set(frames["1"])), 5)
 
     def testFilmThroughALink(self):
         # film.mp4 -> films/run.mp4, which does not exist yet: the film is made there.
