@@ -321,9 +321,18 @@ class Outputs(Scratch):
         self.assertEqual(self.everything(), ["film.mp4", "films", os.path.join("films", "run.mp4")])
 
     def testInterruptKeepsFinishedFrames(self):
+        # With single steps and with sweeps, whose frames are written alongside the next sweep.
+        for depth in ("1", "4"):
+            with self.subTest(depth=depth):
+                self.interruptAndCheck(depth)
+                shutil.rmtree(self.path("frames"))
+                os.remove(self.path("film.mp4"))
+
+    def interruptAndCheck(self, depth):
         process = subprocess.Popen(
             [RECORDER, "--frames", "0-400", "--out", "frames", "--video", "film.mp4"],
-            cwd=self.scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            cwd=self.scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, WAVE_MEDIUM_SWEEP=depth))
         try:
             deadline = time.monotonic() + PATIENCE
             while not os.path.exists(self.path("frames", "frame_00002.png")):
