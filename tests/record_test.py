@@ -238,11 +238,13 @@ class Outputs(Scratch):
         return json.loads(probe.stdout)["streams"][0]
 
     def testFramesFilmAndProgressOnATerminal(self):
-        # stderr is a terminal here, so the progress line shows; stdout stays a pipe.
+        # stderr is a terminal here, so the progress line shows; stdout stays a pipe. Sweeps of 3
+        # steps: the frames are written, and the line moves on, alongside the next sweep.
         leader, follower = pty.openpty()
         process = subprocess.Popen(
             [RECORDER, "--frames", "1-7:3", "--out", "frames", "--video", "film.mp4", "--fps", "5"],
-            cwd=self.scratch, stdout=subprocess.PIPE, stderr=follower)
+            cwd=self.scratch, stdout=subprocess.PIPE, stderr=follower,
+            env=dict(os.environ, WAVE_MEDIUM_SWEEP="3"))
         os.close(follower)
         shown = b""
         while True:

@@ -32,9 +32,10 @@ std::string useRequestedStencilKernel();
 // medium, 1 for single steps.
 constexpr const char* SWEEP_VARIABLE = "WAVE_MEDIUM_SWEEP";
 
-// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty: the fastest in
-// its measurement (docs/performance.md).
-constexpr int DEFAULT_SWEEP_DEPTH = 4;
+// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty: single steps, the
+// fastest in the whole runs measured (a 15-core AMD EPYC Zen 4 on a busy host, where sweeps of
+// 2 and 4 steps took 1.2-1.4 times as long; docs/performance.md).
+constexpr int DEFAULT_SWEEP_DEPTH = 1;
 
 // The depth requested gives, a whole number from 1 to MAX_SWEEP_DEPTH in decimal digits; null
 // or empty, DEFAULT_SWEEP_DEPTH. Otherwise nothing, and error holds one line that names the

@@ -18,7 +18,7 @@ constexpr int SWEEP_PLANE_LAG = 2;
 // it; a band whose thread is busy elsewhere, or put aside by the system, is taken on by threads
 // that would wait anyway, and smaller bands share that out more evenly. Measured on a 15-core
 // AMD EPYC Zen 4 (KVM guest, busy with other work) at 8 and 15 threads, depth 4: 4 bands a
-// thread took 0.6-0.8 of the time per step of 1 band a thread, 2 bands between.
+// thread took 0.6-0.75 of the time per step of 1 band a thread, 2 bands between.
 constexpr int SWEEP_BANDS_PER_THREAD = 4;
 
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the

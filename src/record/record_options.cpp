@@ -271,12 +271,14 @@ std::string recordUsage()
            "  --fps N                     frames per second of the film (default 30)\n"
            "  --help, --version           print this text or the version and exit\n"
            "\n"
-           "The medium advances several time steps per pass (a sweep) and the frames written are\n"
-           "drawn and encoded while the next sweep runs; frames not written are not drawn.\n"
-           "WAVE_MEDIUM_SWEEP=N sets the steps per sweep, 1 (single steps) to " +
-           std::to_string(MAX_SWEEP_DEPTH) + ", default " + std::to_string(DEFAULT_SWEEP_DEPTH) +
-           ";\n"
-           "WAVE_MEDIUM_KERNEL picks the step's kernel. Every choice gives the same frames.\n"
+           "WAVE_MEDIUM_SWEEP=N, 2 to " +
+           std::to_string(MAX_SWEEP_DEPTH) +
+           ", advances the medium N time steps per pass (a sweep); the\n"
+           "frames written are then drawn and encoded while the next sweep runs, and the others\n"
+           "are not drawn. 1 gives single steps; unset, " +
+           std::to_string(DEFAULT_SWEEP_DEPTH) +
+           ". WAVE_MEDIUM_KERNEL picks the step's kernel.\n"
+           "Every choice gives the same frames.\n"
            "\n"
            "Files appear only when complete. Ctrl+C stops the run; the frames finished so far are\n"
            "kept, the film closed with them. A progress line shows on stderr when it is a\n"
