@@ -20,11 +20,6 @@ float* cellsOf(Field& field)
     return &field[0][0][0];
 }
 
-bool sameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 bool mediumReady = false;
 
 // Gives both arrays back to the kernel: their next touch faults in fresh zero pages.
@@ -113,29 +108,24 @@ void benchLiteralUpdate(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations() * INTERIOR_CELLS));
 }
 
-// stepCube on an n^3 cube of cancelling cells; after timing, one more step is compared with
+// stepCube on an n^3 cube of hostile cells; after timing, one more step is compared with
 // the literal update, on an other level set to nearly cancel it, as for the medium.
 void benchStepCube(benchmark::State& state, int n, int threads)
 {
     const ThreadCount count(threads);
-    const std::size_t cells = std::size_t(n) * n * n;
-    const std::vector<float> current = cancellingCube(n, n);
-    std::vector<float> other = cancellingCube(n, n + 1);
+    const std::vector<float> current = hostileCube(n, n);
+    std::vector<float> other = hostileCube(n, n + 1);
     const std::vector<float> start = other;
     for (auto _ : state) {
         stepCube(current.data(), other.data(), n, 1, n - 1);
         benchmark::ClobberMemory();
     }
-    std::vector<float> cancelling = start;
-    stepCubeReference(current.data(), cancelling.data(), n);
-    for (std::size_t i = 0; i < cells; ++i) {
-        cancelling[i] += start[i];
-    }
+    const std::vector<float> cancelling = nearlyCancellingLevel(current, start, n);
     std::vector<float> want = cancelling;
     stepCubeReference(current.data(), want.data(), n);
     other = cancelling;
     stepCube(current.data(), other.data(), n, 1, n - 1);
-    if (std::memcmp(want.data(), other.data(), cells * sizeof(float)) != 0) {
+    if (!firstBitDifference(other, want).empty()) {
         state.SkipWithError("stepCube differs from the literal update");
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * double(n - 2) * (n - 2) * (n - 2)));
@@ -234,7 +224,7 @@ void prepareMedium()
         return;
     }
     initMedium();
-    fillCancellingBlock(200, 424, 624);
+    fillHostileBlock(200, 424, 624);
     mediumReady = true;
 }
 

@@ -1,7 +1,7 @@
 // The peers (bench/peers: the update as plain loops, and in Halide for each instruction set) on
 // the real medium, stepped back to back as the medium steps, at one thread, all threads and the
 // powers of two between: Peer/<peer>/threads:N. A peer is first proved bit-identical to the
-// literal update on small cubes of cancelling cells; one that differs is reported and not timed.
+// literal update on small cubes of hostile cells; one that differs is reported and not timed.
 // After the timing one more step is checked on planes of the medium, as for the kernels.
 #include "bench/peer_bench.h"
 
@@ -24,24 +24,16 @@ namespace {
 std::string peerDifference(const Peer& peer)
 {
     for (int n : {5, 19, 40}) {
-        const std::size_t cells = std::size_t(n) * n * n;
-        const std::vector<float> current = cancellingCube(n, n);
-        const std::vector<float> start = cancellingCube(n, 100 + n);
-        std::vector<float> older = start;
-        stepCubeReference(current.data(), older.data(), n);
-        for (std::size_t i = 0; i < cells; ++i) {
-            older[i] += start[i];  // now about the weighted sum itself
-        }
+        const std::vector<float> current = hostileCube(n, n);
+        const std::vector<float> older = nearlyCancellingLevel(current, hostileCube(n, 100 + n), n);
         std::vector<float> want = older;
         stepCubeReference(current.data(), want.data(), n);
         for (int threads : oneAndAllThreads()) {
             std::vector<float> got = older;
             peer.step(current.data(), got.data(), n, threads);
-            for (std::size_t i = 0; i < cells; ++i) {
-                if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i])) {
-                    return std::to_string(n) + "^3 cube, " + std::to_string(threads) +
-                           (threads == 1 ? " thread" : " threads") + ", cell " + std::to_string(i);
-                }
+            if (const std::string cell = firstBitDifference(got, want); !cell.empty()) {
+                return std::to_string(n) + "^3 cube, " + std::to_string(threads) +
+                       (threads == 1 ? " thread" : " threads") + ", " + cell;
             }
         }
     }

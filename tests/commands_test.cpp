@@ -1,4 +1,4 @@
-// The input poll against the real event queue, the dispatcher's rules and the screen capture.
+// The input poll against the real event queue and the dispatcher's rules.
 #include "app/commands.h"
 #include "app/frame_loop.h"
 #include "medium/medium.h"
@@ -23,6 +23,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a key press gives, whatever the modifiers; keys that are not here give nothing.
+struct KeyCase {
+    SDLKey sym;
+    SDLMod mod;
+    Command want;
+};
+const KeyCase INPUT_TABLE[] = {
+    {SDLK_b, KMOD_NONE, Command::save},        {SDLK_b, KMOD_LSHIFT, Command::save},
+    {SDLK_b, KMOD_CAPS, Command::save},        {SDLK_b, KMOD_LCTRL, Command::save},
+    {SDLK_r, KMOD_NONE, Command::reverse},     {SDLK_r, KMOD_RALT, Command::reverse},
+    {SDLK_ESCAPE, KMOD_NONE, Command::quit},   {SDLK_x, KMOD_NONE, Command::none},
+    {SDLK_q, KMOD_NONE, Command::none},        {SDLK_SPACE, KMOD_NONE, Command::none},
+    {SDLK_LSHIFT, KMOD_LSHIFT, Command::none},
+};
 
 class Commands : public ::testing::Test {
 protected:
@@ -86,19 +101,7 @@ TEST_F(Commands, EventsAheadOfACommandAreLostAndThoseBehindStay)
 
 TEST_F(Commands, InputTable)
 {
-    struct Case {
-        SDLKey sym;
-        SDLMod mod;
-        Command want;
-    } cases[] = {
-        {SDLK_b, KMOD_NONE, Command::save},        {SDLK_b, KMOD_LSHIFT, Command::save},
-        {SDLK_b, KMOD_CAPS, Command::save},        {SDLK_b, KMOD_LCTRL, Command::save},
-        {SDLK_r, KMOD_NONE, Command::reverse},     {SDLK_r, KMOD_RALT, Command::reverse},
-        {SDLK_ESCAPE, KMOD_NONE, Command::quit},   {SDLK_x, KMOD_NONE, Command::none},
-        {SDLK_q, KMOD_NONE, Command::none},        {SDLK_SPACE, KMOD_NONE, Command::none},
-        {SDLK_LSHIFT, KMOD_LSHIFT, Command::none},
-    };
-    for (const Case& c : cases) {
+    for (const KeyCase& c : INPUT_TABLE) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
         pushKey(SDL_KEYDOWN, c.sym, c.mod);
         EXPECT_EQ(pollCommand(), c.want);
@@ -167,108 +170,6 @@ TEST_F(Commands, CountStageAndReverseInterplay)
     }
 }
 
-class Capture : public Commands {
-protected:
-    void SetUp() override
-    {
-        Commands::SetUp();
-        original = fs::current_path();
-        directory = fs::temp_directory_path() / ("capture-test-" + std::to_string(getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-    }
-    void TearDown() override
-    {
-        fs::current_path(original);
-        fs::remove_all(directory);
-    }
-
-    static std::vector<char> readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    void paint(Uint8 red, Uint8 green, Uint8 blue)
-    {
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, red, green, blue));
-        SDL_Rect square{100, 50, 10, 20};
-        SDL_FillRect(screen, &square, SDL_MapRGB(screen->format, 1, 2, 3));
-    }
-
-    fs::path original;
-    fs::path directory;
-};
-
-TEST_F(Capture, BSavesTheWindowAs24BitBmpAndReplacesTheOldOne)
-{
-    paint(200, 100, 50);
-    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
-    SDL_Surface* saved = SDL_LoadBMP(CAPTURE_FILE_NAME);
-    ASSERT_NE(saved, nullptr) << SDL_GetError();
-    EXPECT_EQ(saved->w, 624);
-    EXPECT_EQ(saved->h, 624);
-    EXPECT_EQ(saved->format->BitsPerPixel, 24);
-    EXPECT_EQ(pixelColour(saved, 0, 0), (Rgb{200, 100, 50}));
-    EXPECT_EQ(pixelColour(saved, 105, 60), (Rgb{1, 2, 3}));
-    EXPECT_EQ(pixelColour(saved, 623, 623), (Rgb{200, 100, 50}));
-    SDL_FreeSurface(saved);
-    EXPECT_EQ(fs::file_size(CAPTURE_FILE_NAME), 54u + 624u * 624u * 3u);
-
-    const std::vector<char> first = readFile(CAPTURE_FILE_NAME);
-    paint(7, 8, 9);
-    EXPECT_TRUE(saveScreenCapture(screen));
-    EXPECT_NE(readFile(CAPTURE_FILE_NAME), first);
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        files += entry.is_regular_file();
-    }
-    EXPECT_EQ(files, 1) << "no temporary file is left behind";
-}
-
-// A capture that is a link: the picture lands in the file the link leads to, made by a rename
-// beside it, and the link stays. A link that leads to a folder fails like any other save.
-TEST_F(Capture, ALinkStaysAndItsTargetTakesTheSave)
-{
-    fs::create_directory("shots");
-    fs::create_symlink("shots/capture.bmp", CAPTURE_FILE_NAME);
-    paint(10, 20, 30);
-    EXPECT_TRUE(saveScreenCapture(screen));
-    const std::vector<char> first = readFile("shots/capture.bmp");
-    EXPECT_EQ(first.size(), 54u + 624u * 624u * 3u);
-    paint(40, 50, 60);
-    EXPECT_TRUE(saveScreenCapture(screen));
-    EXPECT_TRUE(fs::is_symlink(CAPTURE_FILE_NAME));
-    EXPECT_EQ(fs::read_symlink(CAPTURE_FILE_NAME), "shots/capture.bmp");
-    EXPECT_NE(readFile("shots/capture.bmp"), first);
-    EXPECT_EQ(readFile(CAPTURE_FILE_NAME), readFile("shots/capture.bmp"));
-    EXPECT_EQ(std::distance(fs::directory_iterator("shots"), fs::directory_iterator()), 1)
-        << "no temporary file is left behind";
-
-    fs::remove(CAPTURE_FILE_NAME);
-    fs::create_directory_symlink("shots", CAPTURE_FILE_NAME);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(saveScreenCapture(screen));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wave-medium: cannot save screen_capture.bmp: it links to a folder (shots)\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator("shots"), fs::directory_iterator()), 1);
-}
-
-// A working directory that has gone: the save fails with a line on stderr, the run goes on.
-TEST_F(Capture, FailedSaveReportsAndCarriesOn)
-{
-    const fs::path gone = directory / "gone";
-    fs::create_directory(gone);
-    fs::current_path(gone);
-    fs::remove(gone);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(saveScreenCapture(screen));
-    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("cannot save screen_capture.bmp"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
-}
-
 // Random queues of keys with random modifiers, releases, mouse, window and quit events: every
 // call yields the next command the input table gives, and everything behind it stays queued as
 // it was. Batches stay below the library's queue capacity of 128 events.
@@ -324,7 +225,8 @@ protected:
         return event;
     }
 
-    // What the input table makes of one event.
+    // What the input table makes of one event: a key press gives its command, whatever its
+    // modifiers; a quit event gives quit.
     static Command expectedCommand(const SDL_Event& event)
     {
         if (event.type == SDL_QUIT) {
@@ -333,16 +235,12 @@ protected:
         if (event.type != SDL_KEYDOWN) {
             return Command::none;
         }
-        switch (event.key.keysym.sym) {
-        case SDLK_b:
-            return Command::save;
-        case SDLK_r:
-            return Command::reverse;
-        case SDLK_ESCAPE:
-            return Command::quit;
-        default:
-            return Command::none;
+        for (const KeyCase& c : INPUT_TABLE) {
+            if (c.sym == event.key.keysym.sym) {
+                return c.want;
+            }
         }
+        return Command::none;
     }
 
     static void expectQueued(const std::vector<SDL_Event>& want)

@@ -1,11 +1,12 @@
 // What the tests and the benchmark share about frames.
 #include "tests/frame_support.h"
 
+#include "app/frame_start.h"
+#include "medium/medium.h"
 #include "view/surface.h"
 
-#include <SDL_ttf.h>
-
 #include <cstdlib>
+#include <optional>
 
 std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels)
 {
@@ -17,20 +18,29 @@ std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels)
     if (surfaces.screen == nullptr) {
         return std::string("cannot open the window: ") + SDL_GetError();
     }
-    surfaces.markSurface = createMarkSurface();
-    if (surfaces.markSurface == nullptr) {
-        return std::string("cannot create the mark surface: ") + SDL_GetError();
+    if (labels == Labels::none) {
+        surfaces.markSurface = createMarkSurface();
+        if (surfaces.markSurface == nullptr) {
+            return std::string("cannot create the mark surface: ") + SDL_GetError();
+        }
+        return {};
     }
-    if (labels == Labels::rendered) {
-        if (TTF_Init() != 0) {
-            return std::string("cannot start the text library: ") + TTF_GetError();
-        }
-        surfaces.labels = renderLabels();
-        if (!surfaces.labels.failure.empty()) {
-            return surfaces.labels.failure + ": " + surfaces.labels.reason;
-        }
+    std::optional<StartFailure> failure = startTextLibrary();
+    FrameArt art;
+    if (!failure) {
+        failure = makeFrameArt(art);
+    }
+    surfaces.markSurface = art.markSurface;
+    surfaces.labels = art.labels;
+    if (failure) {
+        return failure->what + ": " + failure->why;
     }
     return {};
+}
+
+SDL_Surface* createSurface24()
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
 }
 
 std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y)

@@ -25,6 +25,11 @@ enum class Labels { none, rendered };
 // success. SDL_Quit ends it all.
 std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels);
 
+// An off-screen MEDIUM_SIZE x MEDIUM_SIZE surface of 24 bits with the library's default masks,
+// as the window has, for the view's tests to draw on; null on failure, with the reason in
+// SDL_GetError. SDL_FreeSurface releases it.
+SDL_Surface* createSurface24();
+
 // The 24-bit value of pixel (x, y), read as putPixel writes it; the caller holds the surface lock
 // if the surface needs one.
 std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y);

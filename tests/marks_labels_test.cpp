@@ -1,5 +1,6 @@
 // The scale marks, the marker, the labels and their font, drawn on an off-screen 24-bit window.
 #include "view/marks_labels.h"
+#include "system/executable_path.h"
 #include "tests/frame_support.h"
 #include "view/font_file.h"
 

@@ -125,7 +125,7 @@ TEST_F(Medium, BothArraysStartOnAHugePageBoundary)
 // Over a block around the centre, cells of 2^60 of both signs among zeros and small ones.
 void fillCentralBlock()
 {
-    fillCancellingBlock(280, 344, 344);
+    fillHostileBlock(280, 344, 344);
 }
 
 // As the frame loop does it: the source, then the step while the calling thread runs other work,

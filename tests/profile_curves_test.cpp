@@ -133,7 +133,7 @@ protected:
 
     void SetUp() override
     {
-        surface = SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
+        surface = createSurface24();
         ASSERT_NE(surface, nullptr) << SDL_GetError();
         fillBackground();
         for (int x = 0; x < MEDIUM_SIZE; ++x) {

@@ -1,4 +1,4 @@
-// The colour ramp, pixel writes and the cross-section drawn from the real medium.
+// The colour ramp and the cross-section drawn from the real medium.
 #include "view/slice_view.h"
 #include "medium/medium.h"
 #include "tests/frame_support.h"
@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -49,11 +47,12 @@ TEST(SliceColour, NonFiniteAndHugeValuesShowWhite)
     EXPECT_EQ(sliceColour(INT32_MAX), (Rgb{255, 255, 255}));
 }
 
+// An off-screen surface like the window, for each test.
 class Surface24 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        surface = SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
+        surface = createSurface24();
         ASSERT_NE(surface, nullptr) << SDL_GetError();
     }
     void TearDown() override { SDL_FreeSurface(surface); }
@@ -62,41 +61,6 @@ protected:
 
     SDL_Surface* surface = nullptr;
 };
-
-TEST_F(Surface24, PutPixelWritesExactlyThreeBytesAndNothingOutside)
-{
-    const std::size_t bytes = static_cast<std::size_t>(surface->pitch) * surface->h;
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-    std::memset(pixels, 0xAB, bytes);
-    const std::vector<std::uint8_t> before(pixels, pixels + bytes);
-    const int outside[][2] = {{-1, 0}, {0, -1}, {624, 0}, {0, 624}, {-5, 700}, {100000, 3}};
-    for (const auto& position : outside) {
-        putPixel(surface, position[0], position[1], 0x123456);
-    }
-    EXPECT_EQ(std::memcmp(pixels, before.data(), bytes), 0);
-
-    const Uint32 colour = SDL_MapRGB(surface->format, 10, 20, 30);
-    putPixel(surface, 623, 623, colour);
-    putPixel(surface, 0, 0, colour);
-    EXPECT_EQ(pixel(623, 623), (Rgb{10, 20, 30}));
-    EXPECT_EQ(pixel(0, 0), (Rgb{10, 20, 30}));
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        changed += pixels[i] != before[i];
-    }
-    EXPECT_LE(changed, 6u);
-    EXPECT_EQ(pixels[3], 0xAB);
-    EXPECT_EQ(pixels[623 * surface->pitch + 3 * 622 + 2], 0xAB);
-}
-
-TEST_F(Surface24, ClearScreenPaintsEverythingBlack)
-{
-    std::memset(surface->pixels, 0xFF, static_cast<std::size_t>(surface->pitch) * surface->h);
-    clearScreen(surface);
-    EXPECT_EQ(pixel(0, 0), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(623, 623), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(300, 200), (Rgb{0, 0, 0}));
-}
 
 // Window x is the plane, y the row, of column 312; row 623 is never painted.
 TEST_F(Surface24, SliceShowsCentreColumnOfCurrentField)

@@ -109,8 +109,6 @@ TEST_F(Source, OneCallWritesTheBallWithinTheBlock)
     }
 }
 
-// On frame 0 the temporal factor is 1 and the amplitude factor 9, so a written cell gains
-// 9 * profile in currentField and loses as much in otherField.
 // The cells of the block -24 ... 24 around the centre, copied out of a field.
 constexpr int BLOCK_SIDE = 2 * HALF_WIDTH + 1;
 using Block = std::vector<float>;
@@ -186,6 +184,8 @@ TEST_F(Source, MatchesTheCellByCellRuleBitForBit)
     }
 }
 
+// On frame 0 the temporal factor is 1 and the amplitude factor 9, so a written cell gains
+// 9 * profile in currentField and loses as much in otherField.
 TEST_F(Source, CellsAtTheEdgeOfTheBall)
 {
     injectSphericalSource(SOURCE_WAVELENGTH, 0);

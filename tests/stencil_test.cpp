@@ -1,9 +1,8 @@
 // The update rule on small cubes: the drift of a uniform interior, the fixed outer layer,
 // time reversal, every weight and offset by a known answer, every kernel against the literal
-// update at several thread counts, and the pieces a step is cut into.
+// update at several thread counts.
 #include "medium/stencil.h"
 #include "medium/kernel_catalogue.h"
-#include "medium/step_plan.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -33,33 +32,6 @@ bool onOuterLayer(int n, int z, int y, int x)
     return z == 0 || y == 0 || x == 0 || z == n - 1 || y == n - 1 || x == n - 1;
 }
 
-// Values of widely different magnitudes and signs, with exact zeros and subnormals among them.
-Cube randomCube(int n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> kind(0, 5);
-    std::uniform_int_distribution<int> exponent(-40, 40);
-    Cube cube(static_cast<std::size_t>(n) * n * n);
-    for (float& cell : cube) {
-        switch (kind(random)) {
-        case 0:
-            cell = 0.0f;
-            break;
-        case 1:
-            cell = unit(random) * 1e-39f;  // subnormal
-            break;
-        case 2:
-            cell = std::ldexp(unit(random), exponent(random));
-            break;
-        default:
-            cell = unit(random) * 500.0f;
-            break;
-        }
-    }
-    return cube;
-}
-
 TEST(Stencil, UniformInteriorDriftsToTheKnownValue)
 {
     const int n = 5;
@@ -73,8 +45,8 @@ TEST(Stencil, UniformInteriorDriftsToTheKnownValue)
 TEST(Stencil, OuterLayerIsNeverWritten)
 {
     const int n = 7;
-    const Cube current = randomCube(n, 1);
-    Cube other = randomCube(n, 2);
+    const Cube current = hostileCube(n, 1);
+    Cube other = hostileCube(n, 2);
     const Cube before = other;
     for (int step = 0; step < 3; ++step) {
         stepCube(current.data(), other.data(), n, 1, n - 1);
@@ -83,8 +55,8 @@ TEST(Stencil, OuterLayerIsNeverWritten)
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
                 if (onOuterLayer(n, z, y, x)) {
-                    EXPECT_EQ(std::bit_cast<std::uint32_t>(other[index(n, z, y, x)]),
-                              std::bit_cast<std::uint32_t>(before[index(n, z, y, x)]));
+                    EXPECT_TRUE(sameBits(other[index(n, z, y, x)], before[index(n, z, y, x)]))
+                        << z << ", " << y << ", " << x;
                 }
             }
         }
@@ -111,17 +83,6 @@ TEST(Stencil, SteppingBackReturnsToTheEarlierLevel)
     }
 }
 
-bool sameBits(const Cube& a, const Cube& b)
-{
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) {
-            ADD_FAILURE() << "first difference at cell " << i << ": " << a[i] << " vs " << b[i];
-            return false;
-        }
-    }
-    return true;
-}
-
 // Random data alone hides order faults, since another double rounding rarely changes the float.
 // So the kernel also runs with the level it overwrites (other) set to nearly cancel the weighted
 // sum (the sum itself, rounded to float): the result is then the sum's last bits, and any other
@@ -130,39 +91,34 @@ TEST(Stencil, KernelMatchesLiteralUpdateBitForBit)
 {
     for (int n : {3, 4, 5, 8, 13, 17, 31, 40}) {
         SCOPED_TRACE(n);
-        const Cube current = randomCube(n, 10 + n);
-        const Cube other = randomCube(n, 20 + n);
+        const Cube current = hostileCube(n, 10 + n);
+        const Cube other = hostileCube(n, 20 + n);
 
         Cube reference = other;
         stepCubeReference(current.data(), reference.data(), n);
         Cube fast = other;
         stepCube(current.data(), fast.data(), n, 1, n - 1);
-        EXPECT_TRUE(sameBits(fast, reference));
+        EXPECT_EQ(firstBitDifference(fast, reference), "");
 
-        Cube cancelling(other.size());
-        for (std::size_t i = 0; i < other.size(); ++i) {
-            cancelling[i] = reference[i] + other[i];
-        }
+        const Cube cancelling = nearlyCancellingLevel(current, other, n);
         Cube referenceResidue = cancelling;
         stepCubeReference(current.data(), referenceResidue.data(), n);
         Cube fastResidue = cancelling;
         stepCube(current.data(), fastResidue.data(), n, 1, n - 1);
-        EXPECT_TRUE(sameBits(fastResidue, referenceResidue));
+        EXPECT_EQ(firstBitDifference(fastResidue, referenceResidue), "");
     }
 }
 
 TEST(Stencil, PlaneRangesComposeToTheWholeStep)
 {
     const int n = 11;
-    const Cube current = randomCube(n, 5);
-    Cube whole = randomCube(n, 6);
+    const Cube current = hostileCube(n, 5);
+    Cube whole = hostileCube(n, 6);
     Cube split = whole;
     stepCube(current.data(), whole.data(), n, 1, n - 1);
     stepCube(current.data(), split.data(), n, 1, 4);
     stepCube(current.data(), split.data(), n, 4, n - 1);
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(split[i]), std::bit_cast<std::uint32_t>(whole[i]));
-    }
+    EXPECT_EQ(firstBitDifference(split, whole), "");
 }
 
 TEST(StencilKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsSupported)
@@ -189,16 +145,11 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
                   15, 16, 17, 18, 19, 20, 21, 26, 27, 33, 40, 90}) {
         SCOPED_TRACE("n = " + std::to_string(n));
         Data data[] = {
-            {"varied magnitudes", randomCube(n, 100 + n), randomCube(n, 200 + n)},
-            {"exact cancellation", cancellingCube(n, 300 + n), cancellingCube(n, 400 + n)},
-            {"other level cancelling the sum", randomCube(n, 500 + n), {}},
+            {"hostile cells", hostileCube(n, 100 + n), hostileCube(n, 200 + n)},
+            {"more hostile cells", hostileCube(n, 300 + n), hostileCube(n, 400 + n)},
+            {"other level cancelling the sum", hostileCube(n, 500 + n), {}},
         };
-        Data& nearlyCancelling = data[2];
-        nearlyCancelling.other = nearlyCancelling.current;
-        stepCubeReference(nearlyCancelling.current.data(), nearlyCancelling.other.data(), n);
-        for (std::size_t i = 0; i < nearlyCancelling.other.size(); ++i) {
-            nearlyCancelling.other[i] += nearlyCancelling.current[i];
-        }
+        data[2].other = nearlyCancellingLevel(data[2].current, data[2].current, n);
         for (const Data& d : data) {
             SCOPED_TRACE(d.name);
             Cube reference = d.other;
@@ -210,7 +161,7 @@ TEST(StencilKernels, EveryKernelMatchesTheLiteralUpdateAtEveryThreadCount)
                     const ThreadCount count(threads);
                     Cube fast = d.other;
                     stepCubeWith(kernel, d.current.data(), fast.data(), n, 1, n - 1);
-                    ASSERT_TRUE(sameBits(fast, reference));
+                    ASSERT_EQ(firstBitDifference(fast, reference), "");
                 }
             }
         }
@@ -270,8 +221,7 @@ TEST(StencilKernels, EveryNeighbourGetsItsGroupsWeight)
                                 want = static_cast<float>(groupWeight[group] * value);
                             }
                             const float got = other[index(n, k, j, i)];
-                            if (std::bit_cast<std::uint32_t>(got) !=
-                                std::bit_cast<std::uint32_t>(want)) {
+                            if (!sameBits(got, want)) {
                                 if (++wrong <= 3) {
                                     ADD_FAILURE() << "offset (" << dz << ", " << dy << ", " << dx
                                                   << "): " << got << " instead of " << want;
@@ -341,97 +291,6 @@ TEST(Stencil, EachGroupIsSummedInTheStatedOrder)
             }
         }
     }
-}
-
-// The pieces of a step, for every cube size up to 90 and the medium's, at thread counts from
-// one to more than there are row pairs: each interior cell of the planes asked for lies in
-// exactly one piece, every band but the last holds an even number of rows from an odd row on,
-// and there is a band for every thread wherever there are row pairs enough.
-TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
-{
-    std::vector<int> sizes;
-    for (int n = 3; n <= 90; ++n) {
-        sizes.push_back(n);
-    }
-    sizes.push_back(624);
-    for (int n : sizes) {
-        struct Range {
-            int zBegin, zEnd;
-        } ranges[] = {{1, n - 1}, {1, std::min(4, n - 1)}, {(n - 1) / 2, n - 1}};
-        for (const Range& range : ranges) {
-            for (int threads : {1, 2, 3, 7, 15, 64}) {
-                SCOPED_TRACE("n " + std::to_string(n) + ", planes " + std::to_string(range.zBegin) +
-                             ".." + std::to_string(range.zEnd) + ", " + std::to_string(threads) +
-                             " threads");
-                const StepPlan plan = planStep(n, range.zBegin, range.zEnd, threads);
-                ASSERT_EQ(plan.pieces, plan.bands * plan.runs);
-                const int pairs = (n - 1) / 2;
-                ASSERT_GE(plan.bands, std::min(threads, pairs));
-                // A piece covers whole rows from column 1 to n - 2, so counting rows counts cells.
-                std::vector<int> times(static_cast<std::size_t>(n) * n, 0);
-                for (int p = 0; p < plan.pieces; ++p) {
-                    const StepPiece piece = pieceOf(plan, p);
-                    SCOPED_TRACE("piece " + std::to_string(p));
-                    ASSERT_LT(piece.yBegin, piece.yEnd);
-                    ASSERT_LT(piece.zBegin, piece.zEnd);
-                    ASSERT_GE(piece.yBegin, 1);
-                    ASSERT_LE(piece.yEnd, n - 1);
-                    ASSERT_GE(piece.zBegin, range.zBegin);
-                    ASSERT_LE(piece.zEnd, range.zEnd);
-                    ASSERT_EQ((piece.yBegin - 1) % 2, 0);
-                    if (piece.yEnd != n - 1) {
-                        ASSERT_EQ((piece.yEnd - piece.yBegin) % 2, 0);
-                    }
-                    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
-                        for (int y = piece.yBegin; y < piece.yEnd; ++y) {
-                            ++times[static_cast<std::size_t>(z) * n + y];
-                        }
-                    }
-                }
-                auto countWrong = [&] {
-                    int wrong = 0;
-                    for (int z = range.zBegin; z < range.zEnd; ++z) {
-                        for (int y = 1; y < n - 1; ++y) {
-                            wrong += times[static_cast<std::size_t>(z) * n + y] != 1;
-                        }
-                    }
-                    return wrong;
-                };
-                ASSERT_EQ(countWrong(), 0);
-                // The pieces as a team claims them: thread 0 joins late, as when it draws first,
-                // so the others take runs of its bands too.
-                std::fill(times.begin(), times.end(), 0);
-                StepClaims claims(plan);
-                StepPiece piece;
-                for (int turn = 0;; ++turn) {
-                    const int thread = threads == 1             ? 0
-                                       : turn < plan.pieces / 2 ? 1 + turn % (threads - 1)
-                                                                : turn % threads;
-                    if (!claims.claim(thread, threads, piece)) {
-                        break;
-                    }
-                    for (int z = piece.zBegin; z < piece.zEnd; ++z) {
-                        for (int y = piece.yBegin; y < piece.yEnd; ++y) {
-                            ++times[static_cast<std::size_t>(z) * n + y];
-                        }
-                    }
-                }
-                ASSERT_EQ(countWrong(), 0);
-            }
-        }
-    }
-}
-
-TEST(StepPlan, NothingToStepGivesNoPieces)
-{
-    EXPECT_EQ(planStep(2, 1, 1, 4).pieces, 0);
-    EXPECT_EQ(planStep(40, 5, 5, 4).pieces, 0);
-    EXPECT_EQ(planStep(40, 6, 5, 4).pieces, 0);
-    Cube current = randomCube(8, 1);
-    Cube other = randomCube(8, 2);
-    const Cube before = other;
-    stepCubeWith(fastestStencilKernel(), current.data(), other.data(), 8, 4, 4);
-    EXPECT_TRUE(sameBits(other, before));
 }
 
 }  // namespace

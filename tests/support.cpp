@@ -19,24 +19,28 @@ ThreadCount::~ThreadCount()
     omp_set_num_threads(saved_);
 }
 
-float CancellingCells::operator()()
+float HostileCells::operator()()
 {
     const float big = std::ldexp(1.0f, 60);
     switch (kind_(random_)) {
     case 0:
-        return big;
-    case 1:
-        return -big;
-    case 2:
         return 0.0f;
+    case 1:
+        return unit_(random_) * 1e-39f;  // subnormal
+    case 2:
+        return std::ldexp(unit_(random_), exponent_(random_));
+    case 3:
+        return big;
+    case 4:
+        return -big;
     default:
         return unit_(random_);
     }
 }
 
-std::vector<float> cancellingCube(int n, std::uint32_t seed)
+std::vector<float> hostileCube(int n, std::uint32_t seed)
 {
-    CancellingCells next(seed);
+    HostileCells next(seed);
     std::vector<float> cube(static_cast<std::size_t>(n) * n * n);
     for (float& cell : cube) {
         cell = next();
@@ -44,9 +48,40 @@ std::vector<float> cancellingCube(int n, std::uint32_t seed)
     return cube;
 }
 
-void fillCancellingBlock(int first, int last, std::uint32_t seed)
+std::vector<float> nearlyCancellingLevel(const std::vector<float>& current,
+                                         const std::vector<float>& older, int n)
 {
-    CancellingCells next(seed);
+    std::vector<float> level = older;
+    stepCubeReference(current.data(), level.data(), n);
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        level[i] += older[i];
+    }
+    return level;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+std::string firstBitDifference(const std::vector<float>& got, const std::vector<float>& want)
+{
+    if (got.size() != want.size()) {
+        return std::to_string(got.size()) + " cells instead of " + std::to_string(want.size());
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!sameBits(got[i], want[i])) {
+            std::ostringstream text;
+            text << "cell " << i << ": " << got[i] << " instead of " << want[i];
+            return text.str();
+        }
+    }
+    return {};
+}
+
+void fillHostileBlock(int first, int last, std::uint32_t seed)
+{
+    HostileCells next(seed);
     for (Field* field : {currentField, otherField}) {
         for (int z = first; z <= last; ++z) {
             for (int y = first; y <= last; ++y) {
@@ -86,8 +121,7 @@ std::string LiteralPlanes::firstDifference(const Field& field) const
     for (int z : planes_) {
         for (int y = 1; y < MEDIUM_SIZE - 1; ++y) {
             for (int x = 1; x < MEDIUM_SIZE - 1; ++x, ++k) {
-                if (std::bit_cast<std::uint32_t>(field[z][y][x]) !=
-                    std::bit_cast<std::uint32_t>(values_[k])) {
+                if (!sameBits(field[z][y][x], values_[k])) {
                     std::ostringstream text;
                     text << "cell [" << z << "][" << y << "][" << x << "]: " << field[z][y][x]
                          << " instead of " << values_[k];

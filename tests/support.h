@@ -1,5 +1,6 @@
 // What the tests and the benchmark share about the medium: the thread count for a while, cells
-// that show a wrong order of the sums, and whole planes checked against the literal update.
+// that show a wrong order of the sums, an older level that nearly cancels the update, comparing
+// bits, and whole planes checked against the literal update.
 // No SDL: the medium's tests link this too.
 #pragma once
 
@@ -23,25 +24,40 @@ private:
     int saved_;
 };
 
-// Cells of magnitude 2^60 of both signs, exact zeros and values below 1, drawn at random: partial
-// sums cancel exactly or swallow the small cells depending on which cells were added first, so
-// any other summation order, or any other grouping of the weighted sums, changes the result.
-class CancellingCells {
+// Zeros, subnormals, magnitudes from 2^-40 to 2^40, and cells of 2^60 of both signs, drawn at
+// random: partial sums cancel exactly or swallow the small cells depending on which cells were
+// added first, so any other summation order, any other grouping of the weighted sums, or any
+// fused multiply-add changes the result.
+class HostileCells {
 public:
-    explicit CancellingCells(std::uint32_t seed) : random_(seed) {}
+    explicit HostileCells(std::uint32_t seed) : random_(seed) {}
     float operator()();
 
 private:
     std::mt19937 random_;
-    std::uniform_int_distribution<int> kind_{0, 4};
+    std::uniform_int_distribution<int> kind_{0, 5};
+    std::uniform_int_distribution<int> exponent_{-40, 40};
     std::uniform_real_distribution<float> unit_{-1.0f, 1.0f};
 };
 
 // An n*n*n cube of such cells.
-std::vector<float> cancellingCube(int n, std::uint32_t seed);
+std::vector<float> hostileCube(int n, std::uint32_t seed);
 
-// Cells first ... last on every axis of currentField, then of otherField, set to such cells.
-void fillCancellingBlock(int first, int last, std::uint32_t seed);
+// older plus what the literal update writes over it from current (an n*n*n cube each): as the
+// older level of a step, it nearly cancels the weighted sum, so that what the step leaves is the
+// last bits of its sums, which any other order of the sums changes.
+std::vector<float> nearlyCancellingLevel(const std::vector<float>& current,
+                                         const std::vector<float>& older, int n);
+
+// Whether the two cells have the same bits.
+bool sameBits(float a, float b);
+
+// The first cell in which got and want differ in their bits, as "cell i: got instead of want";
+// empty when they are the same size and every cell has the same bits.
+std::string firstBitDifference(const std::vector<float>& got, const std::vector<float>& want);
+
+// Cells first ... last on every axis of currentField, then of otherField, set to hostile cells.
+void fillHostileBlock(int first, int last, std::uint32_t seed);
 
 // Whole planes of otherField as the literal update makes them from the present cells: every row
 // band of every thread and both ends of every row. First the planes of otherField are set to

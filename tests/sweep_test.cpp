@@ -11,7 +11,6 @@
 #include <omp.h>
 
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -120,29 +119,14 @@ TEST(Sweep, RefusesWhatItCannotSweep)
     }
 }
 
-// Values of widely different magnitudes and signs, with exact zeros and subnormals among them.
-Cube variedCube(int n, std::uint32_t seed)
+// Cells in [-1, 1): unlike hostile cells they stay finite through every level of a sweep.
+Cube moderateCube(int n, std::uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> kind(0, 5);
-    std::uniform_int_distribution<int> exponent(-40, 40);
     Cube cube(static_cast<std::size_t>(n) * n * n);
     for (float& cell : cube) {
-        switch (kind(random)) {
-        case 0:
-            cell = 0.0f;
-            break;
-        case 1:
-            cell = unit(random) * 1e-39f;
-            break;
-        case 2:
-            cell = std::ldexp(unit(random), exponent(random));
-            break;
-        default:
-            cell = unit(random) * 500.0f;
-            break;
-        }
+        cell = unit(random);
     }
     return cube;
 }
@@ -189,17 +173,6 @@ void singleSteps(float*& current, float*& other, int n, int column,
             std::swap(current, other);
         }
     }
-}
-
-std::string firstDifference(const Cube& got, const Cube& want)
-{
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i])) {
-            return "cell " + std::to_string(i) + ": " + std::to_string(got[i]) + " instead of " +
-                   std::to_string(want[i]);
-        }
-    }
-    return {};
 }
 
 // What happens between the steps of one sweep.
@@ -262,22 +235,18 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
         Cube second;
         switch (caseNumber % 3) {
         case 0:
-            first = variedCube(n, random());
-            second = variedCube(n, random());
+            first = hostileCube(n, random());
+            second = hostileCube(n, random());
             break;
         case 1:
-            first = cancellingCube(n, random());
-            second = cancellingCube(n, random());
+            first = moderateCube(n, random());
+            second = moderateCube(n, random());
             break;
         default:
             // The level the first step overwrites nearly cancels its sum, so that the step
             // leaves the sum's last bits.
-            second = variedCube(n, random());
-            first = std::vector<float>(second.size(), 0.0f);
-            stepCubeReference(second.data(), first.data(), n);
-            for (float& cell : first) {
-                cell = -cell;
-            }
+            second = moderateCube(n, random());
+            first = nearlyCancellingLevel(second, hostileCube(n, random()), n);
             break;
         }
         std::vector<SourceImpulses> sources;
@@ -330,10 +299,10 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 sweepCubeWith(kernel, current, other, n, column, got, work);
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
                 EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
-                ASSERT_EQ(firstDifference(gotFirst, wantFirst), "") << "first array";
-                ASSERT_EQ(firstDifference(gotSecond, wantSecond), "") << "second array";
+                ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
+                ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
                 for (int level = 0; level < scenario.depth; ++level) {
-                    ASSERT_EQ(firstDifference(gotSlices[level], wantSlices[level]), "")
+                    ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
                         << "slice of level " << level;
                 }
             }

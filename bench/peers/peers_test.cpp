@@ -1,6 +1,7 @@
 // Every peer the benchmark times against the literal update, bit for bit, on small cubes of
 // hostile cells at one, two and all threads.
 #include "bench/peers/peers.h"
+#include "tests/support.h"
 
 #include "medium/stencil.h"
 
@@ -20,53 +21,6 @@ namespace {
 
 using Cube = std::vector<float>;
 
-// Zeros, subnormals, magnitudes from 2^-40 to 2^40, and cells of 2^60 of both signs: partial
-// sums cancel exactly or swallow the small cells depending on which cells were added first, so
-// any other order of the sums, or any fused multiply-add, shows.
-Cube hostileCube(int n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> kind(0, 5);
-    std::uniform_int_distribution<int> exponent(-40, 40);
-    const float big = std::ldexp(1.0f, 60);
-    Cube cube(std::size_t(n) * n * n);
-    for (float& cell : cube) {
-        switch (kind(random)) {
-        case 0:
-            cell = 0.0f;
-            break;
-        case 1:
-            cell = unit(random) * 1e-39f;  // subnormal
-            break;
-        case 2:
-            cell = std::ldexp(unit(random), exponent(random));
-            break;
-        case 3:
-            cell = big;
-            break;
-        case 4:
-            cell = -big;
-            break;
-        default:
-            cell = unit(random);
-            break;
-        }
-    }
-    return cube;
-}
-
-std::string firstDifference(const Cube& got, const Cube& want)
-{
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i])) {
-            return "cell " + std::to_string(i) + ": " + std::to_string(got[i]) + " instead of " +
-                   std::to_string(want[i]);
-        }
-    }
-    return "";
-}
-
 TEST(Peers, ThePlainLoopsAreAPeerOnEveryProcessor)
 {
     ASSERT_FALSE(stepPeers().empty());
@@ -85,11 +39,7 @@ TEST(Peers, EverySupportedPeerMatchesTheLiteralUpdateBitForBit)
         SCOPED_TRACE("n = " + std::to_string(n));
         const Cube current = hostileCube(n, 100 + n);
         const Cube hostile = hostileCube(n, 200 + n);
-        Cube cancelling = hostile;
-        stepCubeReference(current.data(), cancelling.data(), n);
-        for (std::size_t i = 0; i < cancelling.size(); ++i) {
-            cancelling[i] += hostile[i];
-        }
+        const Cube cancelling = nearlyCancellingLevel(current, hostile, n);
         for (const Cube* older : {&hostile, static_cast<const Cube*>(&cancelling)}) {
             SCOPED_TRACE(older == &hostile ? "hostile older level" : "older level cancelling");
             Cube want = *older;
@@ -103,7 +53,7 @@ TEST(Peers, EverySupportedPeerMatchesTheLiteralUpdateBitForBit)
                                  " threads");
                     Cube got = *older;
                     peer.step(current.data(), got.data(), n, threads);
-                    ASSERT_EQ(firstDifference(got, want), "");
+                    ASSERT_EQ(firstBitDifference(got, want), "");
                 }
             }
         }

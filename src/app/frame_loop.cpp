@@ -79,7 +79,7 @@ void advanceFrameCounter(RunState& state)
     if (state.frameCounter < FRAME_COUNTER_LIMIT) {
         ++state.frameCounter;
         if (state.frameCounter == AUTO_REVERSE_FRAME) {
-            reverseTime();
+            swapFieldRoles();
         }
     }
 }

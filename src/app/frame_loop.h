@@ -66,7 +66,7 @@ void applySource(RunState& state);
 // alongside (it must not touch the medium).
 void advanceMedium(RunState& state, const std::function<void()>& alongside = {});
 
-// The count stage: the counter rises until 5000; reaching 576 reverses time (reverseTime).
+// The count stage: the counter rises until 5000; reaching 576 reverses time (swapFieldRoles).
 void advanceFrameCounter(RunState& state);
 
 // What the present stage does with the finished picture, and where the command stage takes its

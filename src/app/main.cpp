@@ -1,19 +1,19 @@
 // wave-medium: start-up, then the frame loop until the user quits.
 #include "app/display_loss.h"
 #include "app/frame_loop.h"
+#include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
 #include "app/startup.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
-#include "view/marks_labels.h"
 #include "view/surface.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 int main(int, char**)
@@ -25,8 +25,8 @@ int main(int, char**)
     }
     exitWhenShortOfMemory(
         "wave-medium", windowNeeds(stepThreadCount(), hardwareThreadCount(), threadStackBytes()));
-    if (TTF_Init() != 0) {
-        failStartup("cannot start the text library", TTF_GetError());
+    if (const std::optional<StartFailure> failure = startTextLibrary()) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
     }
     if (!chooseVideoDriver()) {
         failStartup("cannot open the window", "no display");
@@ -45,16 +45,17 @@ int main(int, char**)
         failStartup("cannot open the window", "no display");
     }
     exitOnDisplayLoss();
-    static SDL_Surface* const markSurface = createMarkSurface();
-    if (markSurface == nullptr) {
-        failStartup("cannot create the mark surface", SDL_GetError());
+    // The mark surface, the caption, the medium's start values, then the labels, which open the
+    // font: a missing font is reported once the window is up and captioned.
+    static FrameArt art;
+    if (const std::optional<StartFailure> failure = makeMarkSurface(art)) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
     }
     SDL_WM_SetCaption(WINDOW_CAPTION, nullptr);
     initMedium();
-    static const LabelSet labels = renderLabels();
-    if (!labels.failure.empty()) {
-        failStartup(labels.failure.c_str(), labels.reason.c_str());
+    if (const std::optional<StartFailure> failure = makeLabels(art)) {
+        failStartup(failure->what.c_str(), failure->why.c_str());
     }
-    runFrameLoop(screen, markSurface, labels);
+    runFrameLoop(screen, art.markSurface, art.labels);
     return 0;
 }

@@ -7,25 +7,16 @@
 
 namespace {
 
-// Measured on a 15-core AMD EPYC Zen 4 at one thread, in interleaved runs: one output row a pass
-// was 16 % slower than two (27 widenings per vector against 18); three, with six of their
-// fifteen vectors at column offset 0 made by shuffles (13 widenings per vector, a few spills),
-// 0-9 % faster than two; fetching rows ahead (stencil_rows.h) gained 10-20 % on the medium,
-// shuffles where both neighbours are alive 2-17 %. Where the additions go mattered little
-// (within 5 %): the widenings load the add pipes, so about two thirds go to the multiply pipes.
+// Three output rows a pass, six of their fifteen centre vectors rebuilt by shuffles: 13
+// widenings per output vector against 18 for two rows (measurements: docs/kernels.md).
 struct Avx2Lanes {
     using Vector = __m256d;
     static constexpr int WIDTH = 4;
-    static constexpr bool BETWEEN = true;
+    static constexpr bool CENTRE_FROM_NEIGHBOURS = true;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {3, 2, 1};
     static constexpr int PREFETCH = 64;
-    static constexpr Fusing FUSING = {
-        {true, false, true, false, true},
-        {true, true, false, true, true, false, true, true, false, true, true},
-        {true, true, false, true, true, false, true},
-        {false, true, false, true},
-    };
+    static constexpr Fusing FUSING = FMA_FUSING;
 
     static Vector widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     static void narrowStore(float* p, Vector v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
@@ -45,7 +36,7 @@ struct Avx2Lanes {
     {
         return _mm256_fnmadd_pd(b, one, a);
     }
-    static Vector between(Vector left, Vector right)
+    static Vector centreFromNeighbours(Vector left, Vector right)
     {
         return _mm256_shuffle_pd(left, right, 0b0101);
     }

@@ -7,29 +7,21 @@
 
 namespace {
 
-// All lanes active. The masked forms of the intrinsics avoid a false uninitialised-value warning
-// in GCC 12's unmasked ones; with every lane active they compile to the same instructions.
+// All lanes active: the masked intrinsics compile to the same instructions as the unmasked
+// ones, which draw a false uninitialised-value warning from GCC 12.
 constexpr __mmask8 ALL_LANES = 0xFF;
 
-// Four output rows a pass (19 values alive of 32 registers), with 14 of their 18 vectors at
-// column offset 0 made by an in-lane shuffle: 10 widenings and 3.5 shuffles per output vector,
-// against 6 widenings and 12 lane-crossing shuffles when every row was widened once and shifted.
-// On a 15-core AMD EPYC Zen 4, where one widening to 512 bits costs more than two to 256, that
-// was 1.24 times as fast on a cube that fits in the caches, 1.10 on the medium at one thread and
-// 1.35 at fifteen; two output rows a pass were 12-17 % slower than four.
+// Four output rows a pass (19 values alive of 32 registers), 14 of their 18 centre vectors
+// rebuilt by an in-lane shuffle, as a widening to 512 bits costs more than a shuffle
+// (measurements: docs/kernels.md).
 struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;
-    static constexpr bool BETWEEN = true;
+    static constexpr bool CENTRE_FROM_NEIGHBOURS = true;
     static constexpr bool FUSED = true;
     static constexpr int GROUPS[] = {4, 2, 1};
     static constexpr int PREFETCH = 64;
-    static constexpr Fusing FUSING = {
-        {true, false, true, false, true},
-        {true, true, false, true, true, false, true, true, false, true, true},
-        {true, true, false, true, true, false, true},
-        {false, true, false, true},
-    };
+    static constexpr Fusing FUSING = FMA_FUSING;
 
     static Vector widen(const float* p)
     {
@@ -55,7 +47,7 @@ struct Avx512Lanes {
     {
         return _mm512_fnmadd_pd(b, one, a);
     }
-    static Vector between(Vector left, Vector right)
+    static Vector centreFromNeighbours(Vector left, Vector right)
     {
         return _mm512_maskz_shuffle_pd(ALL_LANES, left, right, 0x55);
     }

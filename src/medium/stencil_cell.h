@@ -1,4 +1,5 @@
-// The literal update of one cell, shared by the reference loops and the kernels' short rows.
+// The literal update of one cell and of whole rows cell by cell, shared by the reference loops
+// and the kernels' short rows.
 #pragma once
 
 #include "medium/stencil.h"
@@ -50,4 +51,19 @@ static inline float updatedCell(const float* c, const float* o, std::ptrdiff_t i
     value += CENTRE_WEIGHT * at(0, 0, 0);
     value -= static_cast<double>(o[i]);
     return static_cast<float>(value);
+}
+
+// Rows [yBegin, yEnd) of plane z of an n*n*n cube, columns 1 .. n-2, one cell at a time in
+// column order. Static for the same reason as updatedCell.
+static inline void stepRowsByCell(const float* current, float* other, int n, int z, int yBegin,
+                                  int yEnd)
+{
+    const std::ptrdiff_t row = n;
+    const std::ptrdiff_t plane = row * n;
+    for (int y = yBegin; y < yEnd; ++y) {
+        for (int x = 1; x < n - 1; ++x) {
+            const std::ptrdiff_t i = z * plane + y * row + x;
+            other[i] = updatedCell(current, other, i, row, plane);
+        }
+    }
 }

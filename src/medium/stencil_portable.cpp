@@ -11,14 +11,13 @@ using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
 using IndexPair = long long __attribute__((vector_size(16)));
 
-// Three output rows a pass: without multiply-adds every addition and widening shares the two
-// add pipes (on the Zen 4 measured), so the fewer widenings of three rows (15 per vector,
-// against 18 for two) pay for a few spills: 10-15 % faster than two, four no better. between
-// would be folded back into a widening by GCC, so it is not used.
+// Three output rows a pass: without multiply-adds every addition and widening shares the add
+// pipes, so the fewer widenings of three rows pay for a few spills. No centre rebuilt from its
+// neighbours: GCC folds the shuffle back into a widening (measurements: docs/kernels.md).
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;
-    static constexpr bool BETWEEN = false;
+    static constexpr bool CENTRE_FROM_NEIGHBOURS = false;
     static constexpr bool FUSED = false;  // no multiply-add is guaranteed here
     static constexpr int GROUPS[] = {3, 2, 1};
     static constexpr int PREFETCH = 64;
@@ -39,7 +38,7 @@ struct PortableLanes {
     static Vector multiply(Vector a, Vector b) { return a * b; }
     static Vector addFused(Vector a, Vector b, Vector) { return a + b; }
     static Vector subtractFused(Vector a, Vector b, Vector) { return a - b; }
-    static Vector between(Vector left, Vector right)
+    static Vector centreFromNeighbours(Vector left, Vector right)
     {
         return __builtin_shuffle(left, right, IndexPair{1, 2});
     }

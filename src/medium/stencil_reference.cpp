@@ -5,15 +5,8 @@
 
 void stepCubeReference(const float* current, float* other, int n)
 {
-    const std::ptrdiff_t row = n;
-    const std::ptrdiff_t plane = row * n;
     for (int z = 1; z < n - 1; ++z) {
-        for (int y = 1; y < n - 1; ++y) {
-            for (int x = 1; x < n - 1; ++x) {
-                const std::ptrdiff_t i = z * plane + y * row + x;
-                other[i] = updatedCell(current, other, i, row, plane);
-            }
-        }
+        stepRowsByCell(current, other, n, z, 1, n - 1);
     }
 }
 

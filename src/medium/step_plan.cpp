@@ -14,9 +14,8 @@ constexpr int MAX_BAND_ROWS = 64;
 // times runs pieces, as threads come free, so a thread on a slower or busier core takes fewer.
 // A thread that goes on with the next run of its band has the planes it needs in its cache; a run
 // taken from another band starts by fetching two planes more than it steps, 2 in 19 on the medium.
-// Measured on a 15-core AMD EPYC Zen 4 (a KVM guest whose cores run unevenly fast) at 15 threads,
-// in interleaved runs: 32 runs 3-5 % faster on average than 8, 16 and 64 between. One thread steps
-// each band in one run.
+// 32 was the fastest of 8, 16, 32 and 64 (measurements: docs/kernels.md). One thread steps each
+// band in one run.
 constexpr int PLANE_RUNS = 32;
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The PNG sequence.
 #include "record/png_frames.h"
 
-#include "app/output_files.h"
+#include "system/output_files.h"
 
 #include <png.h>
 

@@ -1,9 +1,9 @@
 // wave-medium-record: runs the frames of the interactive program headless and writes the chosen
 // ones as a PNG sequence, an H.264 film, or both.
 #include "app/frame_loop.h"
+#include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
-#include "app/output_files.h"
 #include "app/swept_frames.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
@@ -12,10 +12,9 @@
 #include "record/progress_bar.h"
 #include "record/record_options.h"
 #include "record/video_encoder.h"
-#include "view/marks_labels.h"
+#include "system/output_files.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <chrono>
 #include <csignal>
@@ -214,23 +213,17 @@ int main(int argc, char** argv)
 
     // The same pictures as the window: its pixel layout, the same mark surface and labels. No
     // video subsystem, so no display is needed.
-    if (TTF_Init() != 0) {
-        failBeforeFrames(EXIT_RUN_FAILED,
-                         std::string("cannot start the text library: ") + TTF_GetError());
+    if (const std::optional<StartFailure> failure = startTextLibrary()) {
+        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
     }
     static SDL_Surface* const screen = createFrameSurface();
     if (screen == nullptr) {
         failBeforeFrames(EXIT_RUN_FAILED,
                          std::string("cannot create the frame surface: ") + SDL_GetError());
     }
-    static SDL_Surface* const markSurface = createMarkSurface();
-    if (markSurface == nullptr) {
-        failBeforeFrames(EXIT_RUN_FAILED,
-                         std::string("cannot create the mark surface: ") + SDL_GetError());
-    }
-    static const LabelSet labels = renderLabels();
-    if (!labels.failure.empty()) {
-        failBeforeFrames(EXIT_RUN_FAILED, labels.failure + ": " + labels.reason);
+    static FrameArt art;
+    if (const std::optional<StartFailure> failure = makeFrameArt(art)) {
+        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
     }
     if (!options.videoFile.empty()) {
         const std::string error =
@@ -246,7 +239,7 @@ int main(int argc, char** argv)
     run.start = std::chrono::steady_clock::now();
     if (stopSignal == 0 && *sweepDepth == 1) {
         runFrames(
-            screen, markSurface, labels,
+            screen, art.markSurface, art.labels,
             [&run](SDL_Surface* frame, const RunState&) { presentFrame(run, frame); },
             [&run](const RunState&) { return frameCommand(run); });
     } else if (stopSignal == 0) {
@@ -262,7 +255,7 @@ int main(int argc, char** argv)
             presentFrame(run, screen);
             return frameCommand(run);
         };
-        runSweptFrames(screen, markSurface, labels, swept);
+        runSweptFrames(screen, art.markSurface, art.labels, swept);
     }
     if (progressShown) {
         std::fputc('\n', stderr);

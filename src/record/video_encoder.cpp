@@ -1,7 +1,7 @@
 // The film through ffmpeg.
 #include "record/video_encoder.h"
 
-#include "app/output_files.h"
+#include "system/output_files.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,7 +2,6 @@
 #include "view/font_file.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 std::vector<std::string> fontFileCandidates(const std::string& executablePath)
 {
@@ -17,17 +16,4 @@ std::vector<std::string> fontFileCandidates(const std::string& executablePath)
         candidates.push_back((prefix / FONT_SHARE_DIRECTORY / FONT_FILE_NAME).string());
     }
     return candidates;
-}
-
-std::string executablePath()
-{
-    // Only the kernel's link is trusted: nothing from the command line or the environment
-    // decides where the font is read from.
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return {};
-    }
-    path.resize(static_cast<std::size_t>(length));
-    return path;
 }

@@ -14,6 +14,3 @@ constexpr const char* FONT_SHARE_DIRECTORY = "share/wave-medium";
 // (/usr/bin/wave-medium: /usr/share/wave-medium/DoulosSILR.ttf). The last two are left out when
 // executablePath names no directory.
 std::vector<std::string> fontFileCandidates(const std::string& executablePath);
-
-// The running executable's own path, as the kernel reports it; empty when it cannot be read.
-std::string executablePath();

@@ -2,6 +2,7 @@
 #include "view/marks_labels.h"
 
 #include "medium/medium.h"
+#include "system/executable_path.h"
 #include "view/font_file.h"
 
 #include <SDL_ttf.h>

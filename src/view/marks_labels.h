@@ -43,9 +43,10 @@ struct LabelSet {
     std::string reason;
 };
 
-// Opens the font at 16 and then 18 points (the working directory's "DoulosSILR.ttf", or the copy
-// beside the executable when there is none there) and renders the five labels once, white on
-// transparent. The text library must be initialised. The fonts stay open for the whole process.
+// Opens the font at 16 and then 18 points from the first of fontFileCandidates that exists (the
+// working directory's "DoulosSILR.ttf", the copy beside the executable, the installed one under
+// share/wave-medium) and renders the five labels once, white on transparent. The text library
+// must be initialised. The fonts stay open for the whole process.
 LabelSet renderLabels();
 
 // The surface drawMarksAndLabels refills for each mark: MARK_WIDTH x MARK_HEIGHT, 24 bits with

@@ -72,7 +72,7 @@ Uint32 shownColours[SLICE_ROWS][MEDIUM_SIZE];
 
 void gatherSliceView(SDL_Surface* screen)
 {
-    // Mapped once a frame, so the picture follows the surface's format as before.
+    // Mapped once a frame, so the colours follow whatever format the surface has.
     const MappedRamp ramp(screen->format);
     // The cells shown lie a row of the medium apart, each in a cache line of its own, so
     // fetching them is most of the work: the threads of the time step fetch and colour them,

@@ -1,5 +1,5 @@
 // Where the programs write.
-#include "app/output_files.h"
+#include "system/output_files.h"
 
 #include <cerrno>
 #include <climits>
