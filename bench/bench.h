@@ -54,3 +54,9 @@ void forgetMedium();
 
 void registerMediumBenchmarks();
 void registerFrameBenchmarks();
+
+// The depths SweepMedium is timed at.
+inline const std::vector<int> SWEEP_BENCH_DEPTHS = {2, 3, 4, 6, 8};
+// "SweepMedium/<kernel>/depth:D/threads:N".
+std::string sweepName(StencilKernel kernel, int depth, int threads);
+void registerSweepBenchmarks();

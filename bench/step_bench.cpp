@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     }
     registerMediumBenchmarks();
     registerFrameBenchmarks();
+    registerSweepBenchmarks();
 #if defined(WAVE_BENCH_PEERS)
     registerPeerBenchmarks();
 #endif

@@ -121,6 +121,46 @@ void SummaryReporter::printKernels(int threads) const
     }
 }
 
+// A sweep of depth D reads and writes each array about once, against 3 arrays a single step
+// moves: its floor per step is the one-step floor times 4 / (3 D).
+void SummaryReporter::printSweeps() const
+{
+    for (int threads : threadCounts()) {
+        const std::string floor = withThreads("MemoryFloor", threads);
+        const std::string at =
+            ", " + std::to_string(threads) + " thread" + (threads == 1 ? "" : "s");
+        for (StencilKernel kernel : supportedStencilKernels()) {
+            const std::string step = stepName(kernel, threads);
+            const std::string one = stepName(kernel, 1);
+            for (int depth : SWEEP_BENCH_DEPTHS) {
+                const std::string sweep = sweepName(kernel, depth, threads);
+                if (!has(sweep) || !has(step)) {
+                    continue;
+                }
+                const double perStep = best(sweep) / depth;
+                const std::string name =
+                    std::string(stencilKernelName(kernel)) + " sweep " + std::to_string(depth);
+                std::printf("  %-48s %6.2f   (%s)\n", (name + " per step / step" + at).c_str(),
+                            perStep / best(step),
+                            threads <= 2 ? "at most 1" : "at most 0.7 where memory binds");
+                if (has(floor)) {
+                    const double sweepFloor = best(floor) * 4.0 / (3.0 * depth);
+                    std::printf("  %-48s %6.2f\n",
+                                (name + " per step / one-step floor" + at).c_str(),
+                                perStep / best(floor));
+                    std::printf("  %-48s %6.2f\n", (name + " per step / its floor" + at).c_str(),
+                                perStep / sweepFloor);
+                    if (has(one) && threads > 1) {
+                        const double bound = std::max(best(one) / threads, sweepFloor);
+                        std::printf("  %-48s %6.2f   (at most 1.15)\n",
+                                    (name + " per step / its bound" + at).c_str(), perStep / bound);
+                    }
+                }
+            }
+        }
+    }
+}
+
 void SummaryReporter::printSummary() const
 {
     const int all = allThreads;
@@ -144,6 +184,7 @@ void SummaryReporter::printSummary() const
                         bound == best(floor) ? "memory floor" : "one-thread step / k");
         }
     }
+    printSweeps();
     ratio("frame / " + kernel + " step, all threads", withThreads("Frame", all),
           stepName(mediumKernel(), all), "at most 1.05");
     ratio("drawing / frame, all threads", "DrawFrame", withThreads("Frame", all), "at most 0.05");

@@ -38,6 +38,9 @@ private:
                const std::string& denominator, const std::string& target,
                const std::string& note = "") const;
     void printKernels(int threads) const;
+    // Each sweep's time per step against the single step, the one-step floor, its own floor
+    // and its bound (the larger of the one-thread step / threads and its floor).
+    void printSweeps() const;
 
     std::map<std::string, double> best_;  // seconds
 };

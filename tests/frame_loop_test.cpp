@@ -186,6 +186,33 @@ TEST_F(FrameLoop, OverlappedFramesShowWhatTheStagesInOrderShow)
     initMedium();
 }
 
+// A picture drawn from a gathered slice is the one drawn from the medium it was gathered from,
+// curves, reference curve and labels included.
+TEST_F(FrameLoop, GatheredFrameShowsWhatTheMediumShows)
+{
+    const LabelSet noLabels;
+    initMedium();
+    RunState state;
+    for (int frame = 0; frame < 30; ++frame) {
+        applySource(state);
+        stepMedium();
+        advanceFrameCounter(state);
+    }
+    drawFrame(screen, mark, noLabels, state);
+    const std::vector<std::uint8_t> fromMedium = picture();
+    std::vector<float> slice(static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE);
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        for (int y = 0; y < MEDIUM_SIZE; ++y) {
+            slice[static_cast<std::size_t>(x) * MEDIUM_SIZE + y] =
+                (*currentField)[x][y][MEDIUM_CENTER];
+        }
+    }
+    clearScreen(screen);
+    drawGatheredFrame(screen, mark, noLabels, state, slice.data());
+    EXPECT_TRUE(picture() == fromMedium);
+    initMedium();
+}
+
 // One whole frame from a prepared state and a given command, at each threshold of the counter:
 // the picture it presents is the one the draw stage makes before anything else (at 480 the
 // source changes the medium after it), and afterwards the counter, the source flag and the roles
@@ -217,6 +244,16 @@ TEST_F(FrameLoop, RunFrameAtTheThresholds)
         RunState state;
         state.frameCounter = c.frame;
         state.sourceActive = c.sourceActive;
+
+        // The same frame worked out ahead, as a sweep plans it.
+        RunState planned = state;
+        const FrameEffects effects = advanceRunState(planned, c.command);
+        EXPECT_EQ(effects.source, c.sourceActive);
+        EXPECT_EQ(effects.sourceFrame, c.sourceActive ? c.frame : 0);
+        EXPECT_EQ(effects.reversed, c.reversed);
+        EXPECT_EQ(planned.frameCounter, c.counterAfter);
+        EXPECT_EQ(planned.sourceActive, c.sourceActiveAfter);
+
         drawFrame(screen, mark, noLabels, state);
         const std::vector<std::uint8_t> drawn = picture();
         Field* const current = currentField;

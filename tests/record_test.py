@@ -145,6 +145,17 @@ class Refusals(Scratch):
                 self.assertEqual(self.everything(), [])
                 self.assertLess(used, MEDIUM_KB // 4)
 
+    def testSweepDepthItCannotUseEndsWithStatus1BeforeAnyWork(self):
+        accepted = "not a sweep depth; give 1 (single steps) to 8 time steps per sweep"
+        for value in ("0", "-1", "deep", "2.5", "9", "123456789012345678901234567890"):
+            with self.subTest(depth=value):
+                env = dict(os.environ, WAVE_MEDIUM_SWEEP=value)
+                status, out, err, used = self.record("--frames", "0-10", "--out", "d", env=env)
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(err, f"wave-medium-record: WAVE_MEDIUM_SWEEP={value}: {accepted}\n")
+                self.assertEqual(self.everything(), [])
+                self.assertLess(used, MEDIUM_KB // 4)
+
     def testHelpAndVersion(self):
         # They answer whatever kernel is asked for: the kernel matters only to a run.
         for argument, mentions in [("--help", "--frames FIRST-LAST[:STEP]"),
@@ -227,11 +238,13 @@ class Outputs(Scratch):
         return json.loads(probe.stdout)["streams"][0]
 
     def testFramesFilmAndProgressOnATerminal(self):
-        # stderr is a terminal here, so the progress line shows; stdout stays a pipe.
+        # stderr is a terminal here, so the progress line shows; stdout stays a pipe. Sweeps of 3
+        # steps: the frames are written, and the line moves on, alongside the next sweep.
         leader, follower = pty.openpty()
         process = subprocess.Popen(
             [RECORDER, "--frames", "1-7:3", "--out", "frames", "--video", "film.mp4", "--fps", "5"],
-            cwd=self.scratch, stdout=subprocess.PIPE, stderr=follower)
+            cwd=self.scratch, stdout=subprocess.PIPE, stderr=follower,
+            env=dict(os.environ, WAVE_MEDIUM_SWEEP="3"))
         os.close(follower)
         shown = b""
         while True:
@@ -283,6 +296,21 @@ class Outputs(Scratch):
                     frames[kernel] = png.read()
         self.assertEqual(len(set(frames.values())), 1, "the frames differ between kernels")
 
+    def testSweepsRecordTheFramesOfSingleSteps(self):
+        # Depth 3 ends sweeps on frames 2, 5, 8, ...; the source acts on every one of them.
+        frames = {}
+        for depth in ("1", "3"):
+            with self.subTest(depth=depth):
+                env = dict(os.environ, WAVE_MEDIUM_SWEEP=depth)
+                status, out, err, _ = self.record("--frames", "2-14:3", "--out", depth, env=env)
+                self.assertEqual((status, out, err), (0, "", ""))
+                frames[depth] = []
+                for name in pngNames(range(2, 15, 3)):
+                    with open(self.path(depth, name), "rb") as png:
+                        frames[depth].append(png.read())
+        self.assertEqual(frames["1"], frames["3"])
+        self.assertEqual(len(set(frames["1"])), 5)
+
     def testFilmThroughALink(self):
         # film.mp4 -> films/run.mp4, which does not exist yet: the film is made there.
         os.mkdir(self.path("films"))
@@ -295,9 +323,18 @@ class Outputs(Scratch):
         self.assertEqual(self.everything(), ["film.mp4", "films", os.path.join("films", "run.mp4")])
 
     def testInterruptKeepsFinishedFrames(self):
+        # With single steps and with sweeps, whose frames are written alongside the next sweep.
+        for depth in ("1", "4"):
+            with self.subTest(depth=depth):
+                self.interruptAndCheck(depth)
+                shutil.rmtree(self.path("frames"))
+                os.remove(self.path("film.mp4"))
+
+    def interruptAndCheck(self, depth):
         process = subprocess.Popen(
             [RECORDER, "--frames", "0-400", "--out", "frames", "--video", "film.mp4"],
-            cwd=self.scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            cwd=self.scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, WAVE_MEDIUM_SWEEP=depth))
         try:
             deadline = time.monotonic() + PATIENCE
             while not os.path.exists(self.path("frames", "frame_00002.png")):

@@ -31,6 +31,33 @@ void drawFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& la
     paintFrame(screen, markSurface, labels, state, gatherFrame(screen));
 }
 
+void drawGatheredFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+                       const RunState& state, GatheredSlice cells)
+{
+    gatherSliceViewFrom(screen, cells);
+    paintFrame(screen, markSurface, labels, state, centreAxisOf(cells));
+}
+
+FrameEffects advanceRunState(RunState& state, Command command)
+{
+    FrameEffects effects;
+    if (state.sourceActive) {
+        effects.source = true;
+        effects.sourceFrame = state.frameCounter;
+        if (state.frameCounter == SOURCE_LAST_FRAME) {
+            state.sourceActive = false;
+        }
+    }
+    effects.reversed = command == Command::reverse && state.frameCounter >= REVERSE_KEY_FIRST_FRAME;
+    if (state.frameCounter < FRAME_COUNTER_LIMIT) {
+        ++state.frameCounter;
+        if (state.frameCounter == AUTO_REVERSE_FRAME) {
+            effects.reversed = !effects.reversed;
+        }
+    }
+    return effects;
+}
+
 void applySource(RunState& state)
 {
     if (state.sourceActive) {

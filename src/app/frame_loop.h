@@ -42,6 +42,22 @@ AxisCells gatherFrame(SDL_Surface* screen);
 void paintFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                 const RunState& state, const AxisCells& axis);
 
+// The draw stage from a slice gathered earlier (a sweep's), on this thread alone: the same
+// picture drawFrame makes from the level the slice was gathered from.
+void drawGatheredFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+                       const RunState& state, GatheredSlice cells);
+
+// What the source, command and count stages of a frame do to the medium, worked out without
+// touching it: whether the source is applied, on which frame counter, and whether time ends up
+// reversed after the step (the command's r and reaching 576 may both reverse it, and then
+// cancel). state moves on to the next frame's, as those stages move it.
+struct FrameEffects {
+    bool source = false;
+    int sourceFrame = 0;
+    bool reversed = false;
+};
+FrameEffects advanceRunState(RunState& state, Command command);
+
 // The source stage: the source while it is active; the flag falls after the application on
 // frame 480 and nothing raises it again.
 void applySource(RunState& state);

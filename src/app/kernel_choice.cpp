@@ -1,8 +1,10 @@
-// The kernel named by the environment, and the line that says why it cannot be used.
+// The kernel and the sweep depth named by the environment, and the line that says why one
+// cannot be used.
 #include "app/kernel_choice.h"
 
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
+#include "medium/sweep_plan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,4 +78,25 @@ std::string useRequestedStencilKernel()
         useStencilKernel(*kernel);
     }
     return error;
+}
+
+std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
+{
+    if (requested == nullptr || *requested == '\0') {
+        return DEFAULT_SWEEP_DEPTH;
+    }
+    int depth = 0;
+    bool digits = true;
+    for (const char* p = requested; *p != '\0' && digits; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        // Past the largest depth it stops counting, so long numbers cannot overflow.
+        depth = digits ? std::min(depth * 10 + (*p - '0'), MAX_SWEEP_DEPTH + 1) : depth;
+    }
+    if (digits && depth >= 1 && depth <= MAX_SWEEP_DEPTH) {
+        return depth;
+    }
+    error = std::string(SWEEP_VARIABLE) + "=" + printable(requested) +
+            ": not a sweep depth; give 1 (single steps) to " + std::to_string(MAX_SWEEP_DEPTH) +
+            " time steps per sweep";
+    return std::nullopt;
 }

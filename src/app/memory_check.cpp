@@ -16,8 +16,11 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
 // renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
+// The recorder's sweeps add their gathered slices, two sets of 1.56 MB for each level, and a
+// source's impulses, 0.9 MB for each level: 32 MB at the deepest sweep.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
-constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB;
+constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 32 * MIB;
+constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 
 // Address space beyond the medium and the threads: the libraries, for the window with a
@@ -26,6 +29,8 @@ constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 // thread and the main one, each with a stack, and those of the step and one of the renderer's
 // per hardware thread each with a malloc arena.
 constexpr std::uint64_t WINDOW_LIBRARY_ADDRESS_SPACE = 384 * MIB;
+// The recorder's libraries leave room enough for the deepest sweep's buffers: it peaked at
+// 2.09 GB of address space against the 2.14 GB counted.
 constexpr std::uint64_t RECORDER_LIBRARY_ADDRESS_SPACE = 64 * MIB;
 // The address space that the C library reserves for a thread that allocates: one heap.
 constexpr std::uint64_t MALLOC_ARENA_BYTES = 64 * MIB;

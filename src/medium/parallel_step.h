@@ -1,5 +1,6 @@
-// The one parallel region of a step: a team of threads claims the pieces of the step's plan and
-// steps them with one kernel, while the calling thread may first run other work.
+// The parallel regions of the medium: a team of threads claims the pieces of a step's plan and
+// steps them with one kernel, or carries a sweep's bands through its wavefront, while the
+// calling thread may first run other work.
 #pragma once
 
 #include "medium/stencil_kernel.h"
@@ -17,3 +18,11 @@ int stepThreadCount();
 // it returns, work and the step are both done; work runs once and must not touch the cube.
 void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                     int zEnd, const std::function<void()>& work);
+
+struct SweepJob;
+
+// Runs every band of a sweep through every front position on stepThreadCount() threads, each
+// band once both bands beside it have finished the position before; threads wait only for
+// their neighbours. The calling thread runs work, if given, first; meanwhile its bands are taken
+// on by the others as they wait. When it returns, work and the sweep are both done.
+void sweepInParallel(const SweepJob& job, const std::function<void()>& work);

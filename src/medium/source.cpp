@@ -3,6 +3,7 @@
 
 #include "medium/medium.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -21,7 +22,7 @@ float sourcePhase(int wavelength, int frame)
     return static_cast<float>(static_cast<double>(TWO_PI) * frame / wavelength);
 }
 
-void injectSphericalSource(int wavelength, int frame)
+SourceImpulses sphericalSourceImpulses(int wavelength, int frame)
 {
     // The integer quotient: 9 for the wavelength 48, not 9.04.
     const auto amplitude =
@@ -30,37 +31,71 @@ void injectSphericalSource(int wavelength, int frame)
     const auto radiusLimit = static_cast<float>(h);
     const double strength = std::cos(static_cast<double>(sourcePhase(wavelength, frame)));
 
-    // The radius, and so the profile, depends only on i*i + j*j + k*k: each of the values up to
+    // The radius, and so the impulse, depends only on i*i + j*j + k*k: each of the values up to
     // 3 h^2 is worked out once, in the same arithmetic, instead of once per cell. NaN marks a
     // radius beyond h, whose cells are skipped.
-    std::vector<float> profileBySquare(static_cast<std::size_t>(3 * h * h + 1));
-    for (std::size_t square = 0; square < profileBySquare.size(); ++square) {
+    std::vector<double> impulseBySquare(static_cast<std::size_t>(3 * h * h + 1));
+    for (std::size_t square = 0; square < impulseBySquare.size(); ++square) {
         const auto r = static_cast<float>(std::sqrt(static_cast<double>(square)));
-        profileBySquare[square] =
-            r > radiusLimit ? std::numeric_limits<float>::quiet_NaN()
-                            : impulseProfile(static_cast<double>(r) * TWO_PI / wavelength);
+        impulseBySquare[square] =
+            r > radiusLimit
+                ? std::numeric_limits<double>::quiet_NaN()
+                : strength * impulseProfile(static_cast<double>(r) * TWO_PI / wavelength) *
+                      amplitude;
     }
 
-    Field& current = *currentField;
-    Field& other = *otherField;
     // The offset +h is never visited, so three cells of the ball's surface stay untouched.
-    // Every plane of the block is a different set of cells, so the planes share out freely.
-#pragma omp parallel for schedule(static)
+    SourceImpulses source;
+    source.first = MEDIUM_CENTER - h;
+    source.size = 2 * h;
+    source.impulses.resize(static_cast<std::size_t>(source.size) * source.size * source.size);
+    std::size_t cell = 0;
     for (int i = -h; i < h; ++i) {
         for (int j = -h; j < h; ++j) {
-            for (int k = -h; k < h; ++k) {
-                const float profile =
-                    profileBySquare[static_cast<std::size_t>(i * i + j * j + k * k)];
-                if (std::isnan(profile)) {
-                    continue;
-                }
-                const double impulse = strength * profile * amplitude;
-                float& currentCell =
-                    current[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
-                float& otherCell = other[MEDIUM_CENTER + i][MEDIUM_CENTER + j][MEDIUM_CENTER + k];
-                currentCell = static_cast<float>(currentCell + impulse);
-                otherCell = static_cast<float>(otherCell - impulse);
+            for (int k = -h; k < h; ++k, ++cell) {
+                source.impulses[cell] =
+                    impulseBySquare[static_cast<std::size_t>(i * i + j * j + k * k)];
             }
         }
+    }
+    return source;
+}
+
+void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign, int z, int yBegin,
+                      int yEnd)
+{
+    const int last = source.first + source.size;
+    if (z < source.first || z >= last) {
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(source.size);
+    for (int y = std::max(yBegin, source.first); y < std::min(yEnd, last); ++y) {
+        const double* impulse =
+            &source.impulses[(static_cast<std::size_t>(z - source.first) * size +
+                              static_cast<std::size_t>(y - source.first)) *
+                             size];
+        float* cell = cube + (static_cast<std::ptrdiff_t>(z) * n + y) * n + source.first;
+        for (std::size_t x = 0; x < size; ++x) {
+            if (std::isnan(impulse[x])) {
+                continue;
+            }
+            // Subtracting is adding the negated impulse, which is exact: the same rounding.
+            cell[x] = static_cast<float>(cell[x] + sign * impulse[x]);
+        }
+    }
+}
+
+void injectSphericalSource(int wavelength, int frame)
+{
+    const SourceImpulses source = sphericalSourceImpulses(wavelength, frame);
+    float* current = &(*currentField)[0][0][0];
+    float* other = &(*otherField)[0][0][0];
+    // Every plane of the block is a different set of cells, so the planes share out freely.
+#pragma omp parallel for schedule(static)
+    for (int z = source.first; z < source.first + source.size; ++z) {
+        applyImpulseRows(current, MEDIUM_SIZE, source, 1, z, source.first,
+                         source.first + source.size);
+        applyImpulseRows(other, MEDIUM_SIZE, source, -1, z, source.first,
+                         source.first + source.size);
     }
 }

@@ -1,6 +1,8 @@
 // The driven spherical source at the centre of the medium, and its radial profile.
 #pragma once
 
+#include <vector>
+
 constexpr int SOURCE_WAVELENGTH = 48;   // cells per wavelength, frames per period
 constexpr int SOURCE_LAST_FRAME = 480;  // the last frame on which the source is applied
 constexpr int SOURCE_AMPLITUDE_NUMERATOR = 1000000;  // over the cubed wavelength, in integers
@@ -18,3 +20,22 @@ float sourcePhase(int wavelength, int frame);
 // cells of the block -h ... h-1 (h = wavelength / 2) around the centre that lie within h cells
 // of it. The caller keeps 1 <= wavelength and wavelength / 2 <= MEDIUM_CENTER.
 void injectSphericalSource(int wavelength, int frame);
+
+// What one application of a source adds to the cells of a cube block: cell (first + z,
+// first + y, first + x) of the block's size^3 cells gets impulses[(z * size + y) * size + x],
+// where that is not NaN; NaN marks a cell the source leaves alone.
+struct SourceImpulses {
+    int first = 0;
+    int size = 0;
+    std::vector<double> impulses;
+};
+
+// The impulses that injectSphericalSource applies on the given frame, on the block
+// MEDIUM_CENTER - wavelength / 2 ... MEDIUM_CENTER + wavelength / 2 - 1.
+SourceImpulses sphericalSourceImpulses(int wavelength, int frame);
+
+// Rows [yBegin, yEnd) of plane z of an n*n*n cube: where the impulses' block holds a cell, it
+// becomes float(cell + impulse) (sign +1) or float(cell - impulse) (sign -1). Cells outside the
+// block are not touched.
+void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign, int z, int yBegin,
+                      int yEnd);

@@ -4,6 +4,7 @@
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
+#include "app/swept_frames.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
 #include "record/frame_pixels.h"
@@ -170,6 +171,11 @@ int main(int argc, char** argv)
     if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
         failBeforeFrames(EXIT_RUN_FAILED, error);
     }
+    std::string sweepError;
+    const std::optional<int> sweepDepth = chooseSweepDepth(std::getenv(SWEEP_VARIABLE), sweepError);
+    if (!sweepDepth) {
+        failBeforeFrames(EXIT_RUN_FAILED, sweepError);
+    }
     catchStopSignals();
 
     // Everything that can be checked is checked before the medium's 1.9 GB are touched.
@@ -231,11 +237,25 @@ int main(int argc, char** argv)
     Recording run(options);
     run.showProgress = isatty(STDERR_FILENO) == 1;
     run.start = std::chrono::steady_clock::now();
-    if (stopSignal == 0) {
+    if (stopSignal == 0 && *sweepDepth == 1) {
         runFrames(
             screen, art.markSurface, art.labels,
             [&run](SDL_Surface* frame, const RunState&) { presentFrame(run, frame); },
             [&run](const RunState&) { return frameCommand(run); });
+    } else if (stopSignal == 0) {
+        // The keys are known before the run, so the medium advances by sweeps; only the frames
+        // written are gathered and drawn, alongside the next sweep.
+        SweptRun swept;
+        swept.depth = *sweepDepth;
+        swept.lastFrame = options.frames.last;
+        swept.shown = [&options](int frame) { return isWritten(options.frames, frame); };
+        swept.scripted = [&options](int frame) { return recorderCommand(options, frame, false); };
+        swept.present = [&run](int frame, SDL_Surface* screen, const RunState&) {
+            run.frame = frame - 1;
+            presentFrame(run, screen);
+            return frameCommand(run);
+        };
+        runSweptFrames(screen, art.markSurface, art.labels, swept);
     }
     if (progressShown) {
         std::fputc('\n', stderr);

@@ -1,6 +1,9 @@
 // The recorder's command line.
 #include "record/record_options.h"
 
+#include "app/kernel_choice.h"
+#include "medium/sweep_plan.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -283,6 +286,15 @@ std::string recordUsage()
            "  --video FILE.mp4            write an H.264 film through ffmpeg (found on PATH)\n"
            "  --fps N                     frames per second of the film (default 30)\n"
            "  --help, --version           print this text or the version and exit\n"
+           "\n"
+           "WAVE_MEDIUM_SWEEP=N, 2 to " +
+           std::to_string(MAX_SWEEP_DEPTH) +
+           ", advances the medium N time steps per pass (a sweep); the\n"
+           "frames written are then drawn and encoded while the next sweep runs, and the others\n"
+           "are not drawn. 1 gives single steps; unset, " +
+           std::to_string(DEFAULT_SWEEP_DEPTH) +
+           ". WAVE_MEDIUM_KERNEL picks the step's kernel.\n"
+           "Every choice gives the same frames.\n"
            "\n"
            "Files appear only when complete. Ctrl+C stops the run; the frames finished so far are\n"
            "kept, the film closed with them. A progress line shows on stderr when it is a\n"

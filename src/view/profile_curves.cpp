@@ -72,6 +72,15 @@ AxisCells centreAxis()
     return axis;
 }
 
+AxisCells centreAxisOf(GatheredSlice cells)
+{
+    AxisCells axis;
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        axis[x] = cells[x * MEDIUM_SIZE + MEDIUM_CENTER];
+    }
+    return axis;
+}
+
 void drawProfileCurves(SDL_Surface* screen, int frameCounter, bool sourceActive)
 {
     drawProfileCurves(screen, centreAxis(), frameCounter, sourceActive);

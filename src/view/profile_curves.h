@@ -41,6 +41,8 @@ std::optional<int> referenceHeight(float phase, int x);
 // The cells the amplitude curve plots: currentField[x][312][312] for x = 0 ... 623.
 using AxisCells = std::array<float, MEDIUM_SIZE>;
 AxisCells centreAxis();
+// The same from a gathered slice, whose row MEDIUM_CENTER is the centre axis.
+AxisCells centreAxisOf(GatheredSlice cells);
 
 // For every column, over the slice view: the zero line, the amplitude point and run from
 // axis[x], then the reference curve while the source is active. Writes only the surface; the

@@ -85,6 +85,16 @@ void gatherSliceView(SDL_Surface* screen)
     }
 }
 
+void gatherSliceViewFrom(SDL_Surface* screen, GatheredSlice cells)
+{
+    const MappedRamp ramp(screen->format);
+    for (int y = 0; y < SLICE_ROWS; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            shownColours[y][x] = ramp[cellLevel(cells[x * MEDIUM_SIZE + y])];
+        }
+    }
+}
+
 void paintSliceView(SDL_Surface* screen)
 {
     SurfaceLock lock(screen);

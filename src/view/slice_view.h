@@ -32,5 +32,13 @@ void drawSliceView(SDL_Surface* screen);
 // format, on all threads, into the view's own buffer. Touches no pixel.
 void gatherSliceView(SDL_Surface* screen);
 
+// The cells the view shows, as a sweep gathers them: cells[x * MEDIUM_SIZE + y] is the cell of
+// window column x, row y (currentField[x][y][MEDIUM_CENTER] of the level shown).
+using GatheredSlice = const float*;
+
+// gatherSliceView from cells gathered earlier instead of from currentField, on this thread
+// alone; reads no cell of the medium, so it may run while the medium changes.
+void gatherSliceViewFrom(SDL_Surface* screen, GatheredSlice cells);
+
 // Writes the colours gathered last into the surface, on this thread alone; reads no cell.
 void paintSliceView(SDL_Surface* screen);

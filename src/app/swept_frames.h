@@ -1,0 +1,31 @@
+// Frames run by sweeps: the medium advances several frames in one pass, each frame's picture
+// gathered as the pass goes by, and the frames of one sweep are drawn and handed on while the
+// next sweep runs. For a run whose commands are known in advance (the recorder's).
+#pragma once
+
+#include "app/commands.h"
+#include "app/frame_loop.h"
+#include "view/marks_labels.h"
+
+#include <SDL.h>
+
+#include <functional>
+
+// What a swept run asks of its caller, frame by frame.
+struct SweptRun {
+    int depth = 1;      // frames per sweep, 1 ... MAX_SWEEP_DEPTH
+    int lastFrame = 0;  // the last frame run
+    // Whether anyone sees the frame's picture: the others are neither gathered nor drawn.
+    std::function<bool(int frame)> shown;
+    // The frame's command as it is known before the run: none, or reverse.
+    std::function<Command(int frame)> scripted;
+    // Called for every frame in order, on the calling thread while the next sweep runs; the
+    // screen holds the frame's picture when shown(frame). Answers the frame's command, of which
+    // only quit counts here: it ends the run.
+    std::function<Command(int frame, SDL_Surface* screen, const RunState& drawn)> present;
+};
+
+// Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter
+// 0), presenting each as runFrames does with the same commands, until one answers quit.
+void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
+                    const SweptRun& run);

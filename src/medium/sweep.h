@@ -1,0 +1,61 @@
+// Sweeps: several time steps of a cube in one pass over its planes, in place in its two arrays,
+// with what the frames do between the steps (gathering a slice, the source, reversing time)
+// carried out on each plane as the wavefront passes it. Every cell of every level is the one
+// single steps give.
+#pragma once
+
+#include "medium/source.h"
+#include "medium/stencil_kernel.h"
+#include "medium/sweep_plan.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What happens at one level of a sweep, in the frame's order: gather the slice of the level
+// about to be overwritten (the one the frame's picture shows), apply the source, step, then
+// reverse time if asked.
+struct SweepLevel {
+    // n*n cells, [x][y] = current[x][y][gatherColumn] for every plane x and row y, as the
+    // frame's picture reads them before its source and step; null for none.
+    float* gathered = nullptr;
+    // Added to current and subtracted from other before the step, as injectSphericalSource
+    // does; null for none.
+    const SourceImpulses* source = nullptr;
+    // The roles are exchanged after the step, as reverseTime does.
+    bool reverseAfter = false;
+};
+
+// Why the levels cannot be swept on an n*n*n cube, or empty when they can: 1 to
+// MAX_SWEEP_DEPTH levels; each source's block inside the cube's interior; no source right
+// after a reversal (the source stops long before time can be reversed, so no run needs it).
+std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
+
+// The same as, for each level in turn: copy the gathered slice from current, inject the source
+// into current and other, exchange the roles and step (other = S(current) - other), exchange the
+// roles again if reverseAfter. current and other name the roles before and come back naming
+// them after. Steps with the given kernel, which must be supported, on stepThreadCount()
+// threads. The calling thread runs work, if given, first, then joins; work must not touch the
+// cube. sweepProblem must be empty.
+void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
+                   const std::vector<SweepLevel>& levels, const std::function<void()>& work = {});
+
+// sweepCubeWith on the process-wide medium, its roles and stencilKernelInUse(), gathering the
+// slice through MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
+void sweepMedium(const std::vector<SweepLevel>& levels, const std::function<void()>& work = {});
+
+// One sweep's arrays, levels and plan, as the threads that run it see them.
+struct SweepJob {
+    StencilKernel kernel;
+    float* current;  // the roles before the sweep
+    float* other;
+    int gatherColumn;
+    const std::vector<SweepLevel>* levels;
+    SweepPlan plan;
+    std::vector<bool> overwritesCurrent;  // per level, from sweepOverwritesCurrent
+};
+
+// Everything of front position front on the rows of band: for each level whose plane lies
+// there, its gather, its source, its step and the next level's source on the other array.
+// Needs the band and both bands beside it to have finished the front positions before.
+void sweepBandFront(const SweepJob& job, int band, int front);

@@ -1,0 +1,315 @@
+// Sweeps on small cubes: the wavefront's order, the array each level overwrites, the levels a
+// sweep refuses, and every cell of both arrays and of every gathered slice against single steps,
+// over every kernel, thread count, depth, reversal offset and source's last level.
+#include "medium/sweep.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/stencil.h"
+#include "medium/sweep_plan.h"
+#include "tests/support.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Cube = std::vector<float>;
+
+// Every unit (level, plane) runs at exactly one front position, after the units of the level
+// before on the planes beside it, and the units of one front position are at least
+// SWEEP_PLANE_LAG planes apart; the bands cover the interior rows in order.
+TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
+{
+    for (int n : {3, 4, 5, 10, 33}) {
+        for (int depth = 1; depth <= MAX_SWEEP_DEPTH; ++depth) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth));
+            const SweepPlan plan = planSweep(n, depth, 7);
+            std::vector<std::vector<int>> frontOf(depth, std::vector<int>(n, -1));
+            for (int front = 0; front < plan.fronts; ++front) {
+                std::vector<int> planes;
+                for (int level = 0; level < depth; ++level) {
+                    if (const int z = sweepPlane(plan, front, level)) {
+                        ASSERT_EQ(frontOf[level][z], -1);
+                        frontOf[level][z] = front;
+                        for (int other : planes) {
+                            EXPECT_GE(std::abs(other - z), SWEEP_PLANE_LAG);
+                        }
+                        planes.push_back(z);
+                    }
+                }
+            }
+            for (int level = 0; level < depth; ++level) {
+                for (int z = 1; z <= n - 2; ++z) {
+                    ASSERT_GE(frontOf[level][z], 0) << "level " << level << ", plane " << z;
+                    for (int dz = -1; level > 0 && dz <= 1; ++dz) {
+                        if (z + dz >= 1 && z + dz <= n - 2) {
+                            EXPECT_LT(frontOf[level - 1][z + dz], frontOf[level][z]);
+                        }
+                    }
+                }
+            }
+            int row = 1;
+            for (int band = 0; band < plan.bands; ++band) {
+                const SweepRows rows = sweepBandRows(plan, band);
+                EXPECT_EQ(rows.yBegin, row);
+                EXPECT_LT(rows.yBegin, rows.yEnd);
+                EXPECT_EQ(rows.yBegin % 2, 1);
+                row = rows.yEnd;
+                EXPECT_LE(sweepBandThread(plan, band), 6);
+            }
+            EXPECT_EQ(row, std::max(n - 1, 1));
+        }
+    }
+}
+
+// The roles as single steps leave them: a step exchanges them, and so does each reversal.
+TEST(SweepPlan, OverwrittenArraysFollowTheRoles)
+{
+    struct Case {
+        std::vector<bool> reverseAfter;
+        std::vector<bool> overwritesCurrent;
+        bool exchanged;
+    } cases[] = {
+        {{false}, {true}, true},
+        {{true}, {true}, false},
+        {{false, false, false}, {true, false, true}, true},
+        {{false, true, false, false}, {true, false, false, true}, true},
+        {{true, true, false}, {true, true, true}, true},
+        {{true, true}, {true, true}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sweepOverwritesCurrent(c.reverseAfter), c.overwritesCurrent);
+        EXPECT_EQ(sweepExchangesRoles(c.reverseAfter), c.exchanged);
+    }
+}
+
+TEST(Sweep, RefusesWhatItCannotSweep)
+{
+    SourceImpulses inside{1, 3, std::vector<double>(27, 1.0)};
+    SourceImpulses onTheFace{0, 3, std::vector<double>(27, 1.0)};
+    SourceImpulses pastTheFace{3, 3, std::vector<double>(27, 1.0)};
+    SourceImpulses short_{1, 3, std::vector<double>(26, 1.0)};
+    struct Case {
+        std::vector<SweepLevel> levels;
+        bool refused;
+    } cases[] = {
+        {{}, true},
+        {std::vector<SweepLevel>(MAX_SWEEP_DEPTH), false},
+        {std::vector<SweepLevel>(MAX_SWEEP_DEPTH + 1), true},
+        {{{nullptr, &inside, false}, {nullptr, &inside, true}, {}}, false},
+        {{{nullptr, nullptr, true}, {nullptr, &inside, false}}, true},
+        {{{nullptr, &onTheFace, false}}, true},
+        {{{nullptr, &pastTheFace, false}}, true},
+        {{{nullptr, &short_, false}}, true},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(!sweepProblem(5, cases[k].levels).empty(), cases[k].refused)
+            << sweepProblem(5, cases[k].levels);
+    }
+}
+
+// Cells in [-1, 1): unlike hostile cells they stay finite through every level of a sweep.
+Cube moderateCube(int n, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Cube cube(static_cast<std::size_t>(n) * n * n);
+    for (float& cell : cube) {
+        cell = unit(random);
+    }
+    return cube;
+}
+
+// Impulses on a random block inside the cube, some cells left alone.
+SourceImpulses randomImpulses(int n, std::mt19937& random)
+{
+    SourceImpulses source;
+    std::uniform_int_distribution<int> size(0, n - 2);
+    source.size = size(random);
+    std::uniform_int_distribution<int> first(1, n - 1 - source.size);
+    source.first = first(random);
+    std::uniform_real_distribution<double> impulse(-20.0, 20.0);
+    std::uniform_int_distribution<int> skip(0, 4);
+    source.impulses.resize(static_cast<std::size_t>(source.size) * source.size * source.size);
+    for (double& cell : source.impulses) {
+        cell = skip(random) == 0 ? std::numeric_limits<double>::quiet_NaN() : impulse(random);
+    }
+    return source;
+}
+
+// The frame loop's order between single steps: gather, source, step, reversal.
+void singleSteps(float*& current, float*& other, int n, int column,
+                 const std::vector<SweepLevel>& levels)
+{
+    for (const SweepLevel& level : levels) {
+        if (level.gathered != nullptr) {
+            for (int x = 0; x < n; ++x) {
+                for (int y = 0; y < n; ++y) {
+                    level.gathered[static_cast<std::size_t>(x) * n + y] =
+                        current[(static_cast<std::size_t>(x) * n + y) * n + column];
+                }
+            }
+        }
+        if (const SourceImpulses* source = level.source) {
+            for (int z = source->first; z < source->first + source->size; ++z) {
+                applyImpulseRows(current, n, *source, 1, z, 0, n);
+                applyImpulseRows(other, n, *source, -1, z, 0, n);
+            }
+        }
+        std::swap(current, other);
+        stepCube(current, other, n, 1, n - 1);
+        if (level.reverseAfter) {
+            std::swap(current, other);
+        }
+    }
+}
+
+// What happens between the steps of one sweep.
+struct Scenario {
+    std::string name;
+    int depth;
+    std::vector<int> sourceLevels;
+    std::vector<int> reversals;  // levels after which time is reversed
+};
+
+// Every scenario of one depth.
+std::vector<Scenario> scenarios(int depth)
+{
+    std::vector<Scenario> all;
+    {
+        const std::string at = "depth " + std::to_string(depth) + ", ";
+        all.push_back({at + "steps alone", depth, {}, {}});
+        for (int k = 0; k < depth; ++k) {
+            Scenario lastSource{at + "source's last level " + std::to_string(k), depth, {}, {}};
+            for (int level = 0; level <= k; ++level) {
+                lastSource.sourceLevels.push_back(level);
+            }
+            all.push_back(lastSource);
+            all.push_back({at + "reversal after level " + std::to_string(k), depth, {}, {k}});
+            if (k > 0) {
+                Scenario firstSource{at + "source from level " + std::to_string(k), depth, {}, {}};
+                for (int level = k; level < depth; ++level) {
+                    firstSource.sourceLevels.push_back(level);
+                }
+                all.push_back(firstSource);
+                all.push_back({at + "reversals after levels " + std::to_string(k - 1) + " and " +
+                                   std::to_string(k),
+                               depth,
+                               {},
+                               {k - 1, k}});
+            }
+        }
+    }
+    return all;
+}
+
+// Odd and even, below and above a band of rows, and more threads than row pairs.
+constexpr int SIZES[] = {3, 4, 5, 6, 7, 9, 12, 17, 24, 33, 47, 64, 90};
+
+// One test per depth, so that they run side by side.
+class SweepDepth : public ::testing::TestWithParam<int> {};
+
+// Each scenario on one cube size, the sizes taken in turn; single steps once, then the sweep on
+// every kernel at every thread count.
+TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
+{
+    const std::vector<Scenario> all = scenarios(GetParam());
+    for (std::size_t caseNumber = 0; caseNumber < all.size(); ++caseNumber) {
+        const Scenario& scenario = all[caseNumber];
+        const int n = SIZES[(caseNumber + GetParam()) % std::size(SIZES)];
+        SCOPED_TRACE("n " + std::to_string(n) + ", " + scenario.name);
+        std::mt19937 random(static_cast<std::uint32_t>(100 * GetParam() + caseNumber));
+        const int column = static_cast<int>(caseNumber) % n;
+        Cube first;
+        Cube second;
+        switch (caseNumber % 3) {
+        case 0:
+            first = hostileCube(n, random());
+            second = hostileCube(n, random());
+            break;
+        case 1:
+            first = moderateCube(n, random());
+            second = moderateCube(n, random());
+            break;
+        default:
+            // The level the first step overwrites nearly cancels its sum, so that the step
+            // leaves the sum's last bits.
+            second = moderateCube(n, random());
+            first = nearlyCancellingLevel(second, hostileCube(n, random()), n);
+            break;
+        }
+        std::vector<SourceImpulses> sources;
+        for (int level = 0; level < scenario.depth; ++level) {
+            sources.push_back(randomImpulses(n, random));
+        }
+        const std::size_t sliceCells = static_cast<std::size_t>(n) * n;
+        std::vector<Cube> wantSlices(scenario.depth, Cube(sliceCells, -7.0f));
+        std::vector<SweepLevel> want(scenario.depth);
+        for (int level = 0; level < scenario.depth; ++level) {
+            want[level].gathered = wantSlices[level].data();
+        }
+        for (int level : scenario.sourceLevels) {
+            want[level].source = &sources[level];
+        }
+        for (int level : scenario.reversals) {
+            want[level].reverseAfter = true;
+        }
+        ASSERT_EQ(sweepProblem(n, want), "");
+        Cube wantFirst = first;
+        Cube wantSecond = second;
+        float* wantCurrent = wantFirst.data();
+        float* wantOther = wantSecond.data();
+        singleSteps(wantCurrent, wantOther, n, column, want);
+
+        for (StencilKernel kernel : supportedStencilKernels()) {
+            for (int threads : {1, 2, 3, 7, 15}) {
+                SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
+                             std::to_string(threads) + " threads");
+                const ThreadCount count(threads);
+                std::vector<Cube> gotSlices(scenario.depth, Cube(sliceCells, -9.0f));
+                std::vector<SweepLevel> got = want;
+                for (int level = 0; level < scenario.depth; ++level) {
+                    got[level].gathered = gotSlices[level].data();
+                }
+                // Now and then the calling thread is kept away at first, so that its bands are
+                // taken on by the others.
+                std::atomic<int> worked{0};
+                std::function<void()> work;
+                if ((caseNumber + threads) % 4 == 0) {
+                    work = [&worked] {
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                        worked += omp_get_thread_num() == 0 ? 1 : 100;
+                    };
+                }
+                Cube gotFirst = first;
+                Cube gotSecond = second;
+                float* current = gotFirst.data();
+                float* other = gotSecond.data();
+                sweepCubeWith(kernel, current, other, n, column, got, work);
+                EXPECT_EQ(worked.load(), work ? 1 : 0);
+                EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
+                ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
+                ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
+                for (int level = 0; level < scenario.depth; ++level) {
+                    ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
+                        << "slice of level " << level;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SweepDepth, ::testing::Range(1, MAX_SWEEP_DEPTH + 1));
+
+}  // namespace
