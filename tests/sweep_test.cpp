@@ -26,8 +26,9 @@ namespace {
 using Cube = std::vector<float>;
 
 // Every unit (level, plane) runs at exactly one front position, after the units of the level
-// before on the planes beside it, and the units of one front position are at least
-// SWEEP_PLANE_LAG planes apart; the bands cover the interior rows in order.
+// before on the planes beside it in a band's order (front positions, then levels), and the
+// units of one front position are SWEEP_PLANE_LAG planes apart; the bands cover the interior
+// rows in order.
 TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
 {
     for (int n : {3, 4, 5, 10, 33}) {
@@ -40,7 +41,7 @@ TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
                 for (int level = 0; level < depth; ++level) {
                     if (const int z = sweepPlane(plan, front, level)) {
                         ASSERT_EQ(frontOf[level][z], -1);
-                        frontOf[level][z] = front;
+                        frontOf[level][z] = front * depth + level;
                         for (int other : planes) {
                             EXPECT_GE(std::abs(other - z), SWEEP_PLANE_LAG);
                         }

@@ -60,32 +60,34 @@ void spinPause()
 #endif
 }
 
-// The progress of every band: front positions finished, and whether a thread holds it.
+// The progress of every band: units finished (front positions times levels, in that order),
+// and whether a thread holds it.
 class BandProgress {
 public:
     explicit BandProgress(const SweepPlan& plan)
         : plan_(plan),
+          units_(plan.fronts * plan.depth),
           finished_(new std::atomic<int>[plan.bands + 2]),
           held_(new std::atomic<bool>[plan.bands])
     {
         // Bands 0 and bands + 1 stand for the outer rows: always finished.
-        finished_[0].store(plan.fronts);
-        finished_[plan.bands + 1].store(plan.fronts);
+        finished_[0].store(units_);
+        finished_[plan.bands + 1].store(units_);
         for (int band = 0; band < plan.bands; ++band) {
             finished_[band + 1].store(0);
             held_[band].store(false);
         }
     }
 
-    bool done(int band) const { return finished_[band + 1].load() >= plan_.fronts; }
+    bool done(int band) const { return finished_[band + 1].load() >= units_; }
 
-    // Runs band's next front position if both neighbours have finished the one before and no
-    // other thread holds the band; answers whether it did.
+    // Runs band's next unit if both neighbours have finished every unit before it and no other
+    // thread holds the band; answers whether it did.
     bool tryAdvance(const SweepJob& job, int band)
     {
-        const int front = finished_[band + 1].load(std::memory_order_acquire);
-        if (front >= plan_.fronts || finished_[band].load(std::memory_order_acquire) < front ||
-            finished_[band + 2].load(std::memory_order_acquire) < front) {
+        const int unit = finished_[band + 1].load(std::memory_order_acquire);
+        if (unit >= units_ || finished_[band].load(std::memory_order_acquire) < unit ||
+            finished_[band + 2].load(std::memory_order_acquire) < unit) {
             return false;
         }
         bool free = false;
@@ -93,10 +95,10 @@ public:
             return false;
         }
         // Another thread may have advanced it between the look and the claim.
-        const bool current = finished_[band + 1].load(std::memory_order_acquire) == front;
+        const bool current = finished_[band + 1].load(std::memory_order_acquire) == unit;
         if (current) {
-            sweepBandFront(job, band, front);
-            finished_[band + 1].store(front + 1, std::memory_order_release);
+            sweepBandUnit(job, band, unit / plan_.depth, unit % plan_.depth);
+            finished_[band + 1].store(unit + 1, std::memory_order_release);
         }
         held_[band].store(false, std::memory_order_release);
         if (current) {
@@ -120,6 +122,7 @@ public:
 
 private:
     const SweepPlan& plan_;
+    const int units_;  // fronts times levels: the units each band runs, in order
     std::unique_ptr<std::atomic<int>[]> finished_;
     std::unique_ptr<std::atomic<bool>[]> held_;
     std::atomic<int> changes_{0};

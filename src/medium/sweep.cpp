@@ -55,35 +55,33 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
     return {};
 }
 
-void sweepBandFront(const SweepJob& job, int band, int front)
+void sweepBandUnit(const SweepJob& job, int band, int front, int level)
 {
+    const int z = sweepPlane(job.plan, front, level);
+    if (z == 0) {
+        return;
+    }
     const int n = job.plan.n;
     const SweepRows rows = sweepBandRows(job.plan, band);
     const std::vector<SweepLevel>& levels = *job.levels;
-    for (int level = 0; level < job.plan.depth; ++level) {
-        const int z = sweepPlane(job.plan, front, level);
-        if (z == 0) {
-            continue;
+    const SweepLevel& at = levels[static_cast<std::size_t>(level)];
+    float* overwritten = job.overwritesCurrent[level] ? job.current : job.other;
+    const float* read = job.overwritesCurrent[level] ? job.other : job.current;
+    if (at.gathered != nullptr) {
+        for (int y = rows.yBegin; y < rows.yEnd; ++y) {
+            at.gathered[static_cast<std::size_t>(z) * n + y] =
+                overwritten[cellIndex(n, z, y, job.gatherColumn)];
         }
-        const SweepLevel& at = levels[static_cast<std::size_t>(level)];
-        float* overwritten = job.overwritesCurrent[level] ? job.current : job.other;
-        const float* read = job.overwritesCurrent[level] ? job.other : job.current;
-        if (at.gathered != nullptr) {
-            for (int y = rows.yBegin; y < rows.yEnd; ++y) {
-                at.gathered[static_cast<std::size_t>(z) * n + y] =
-                    overwritten[cellIndex(n, z, y, job.gatherColumn)];
-            }
-        }
-        if (at.source != nullptr) {
-            applyImpulseRows(overwritten, n, *at.source, 1, z, rows.yBegin, rows.yEnd);
-        }
-        stepPiece(job.kernel, read, overwritten, n, {rows.yBegin, rows.yEnd, z, z + 1});
-        // The next level reads this one's cells as its neighbours, so its source's share of the
-        // other field goes in now, before any unit of the next level can read these rows.
-        if (level + 1 < job.plan.depth) {
-            if (const SourceImpulses* next = levels[static_cast<std::size_t>(level) + 1].source) {
-                applyImpulseRows(overwritten, n, *next, -1, z, rows.yBegin, rows.yEnd);
-            }
+    }
+    if (at.source != nullptr) {
+        applyImpulseRows(overwritten, n, *at.source, 1, z, rows.yBegin, rows.yEnd);
+    }
+    stepPiece(job.kernel, read, overwritten, n, {rows.yBegin, rows.yEnd, z, z + 1});
+    // The next level reads this one's cells as its neighbours, so its source's share of the
+    // other field goes in now, before any unit of the next level can read these rows.
+    if (level + 1 < job.plan.depth) {
+        if (const SourceImpulses* next = levels[static_cast<std::size_t>(level) + 1].source) {
+            applyImpulseRows(overwritten, n, *next, -1, z, rows.yBegin, rows.yEnd);
         }
     }
 }

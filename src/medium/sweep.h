@@ -55,7 +55,8 @@ struct SweepJob {
     std::vector<bool> overwritesCurrent;  // per level, from sweepOverwritesCurrent
 };
 
-// Everything of front position front on the rows of band: for each level whose plane lies
-// there, its gather, its source, its step and the next level's source on the other array.
-// Needs the band and both bands beside it to have finished the front positions before.
-void sweepBandFront(const SweepJob& job, int band, int front);
+// The unit of level at front position front on the rows of band, if its plane lies inside: its
+// gather, its source, its step and the next level's source on the array it wrote. Needs the
+// band and both bands beside it to have finished every unit before it, in the order of front
+// positions, then levels.
+void sweepBandUnit(const SweepJob& job, int band, int front, int level);

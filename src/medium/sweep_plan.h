@@ -9,10 +9,13 @@
 // on the medium), stay some tens of MB.
 constexpr int MAX_SWEEP_DEPTH = 8;
 
-// Planes by which each level trails the one before. With two, the units of one front position
-// never touch each other's planes: a unit reads planes p-1 ... p+1 of one level and writes
-// plane p of the next, and the next level's unit of the same front works at p-2.
-constexpr int SWEEP_PLANE_LAG = 2;
+// Planes by which each level trails the one before. With one, a unit of level j at plane p
+// reads the planes p-1 ... p+1 that the units of level j-1 wrote up to the same front
+// position, so a band runs its units in order (front positions, then levels) and each one
+// waits for the bands beside it to have run every unit before it. The levels in flight then
+// hold about depth + 3 planes of each array (22 MB at depth 4 on the medium), where a lag of
+// two planes held twice as many and spilled from L3 at one thread.
+constexpr int SWEEP_PLANE_LAG = 1;
 
 // Row bands per thread. Each band walks the whole wavefront and waits only for the bands beside
 // it; a band whose thread is busy elsewhere, or put aside by the system, is taken on by threads
@@ -23,8 +26,8 @@ constexpr int SWEEP_BANDS_PER_THREAD = 4;
 
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
 // unit "level j at plane 1 + f - SWEEP_PLANE_LAG * j" for each level whose plane lies inside.
-// Rows 1 ... n-2 are cut into bands; a band runs one front position after another, each once
-// both bands beside it have finished the front position before.
+// Rows 1 ... n-2 are cut into bands; a band runs its units one after another, each once both
+// bands beside it have finished the units before it.
 struct SweepPlan {
     int n = 0;
     int depth = 0;
