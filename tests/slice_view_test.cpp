@@ -2,6 +2,7 @@
 #include "view/slice_view.h"
 #include "medium/medium.h"
 #include "tests/frame_support.h"
+#include "tests/surface24_fixture.h"
 #include "view/surface.h"
 
 #include <gtest/gtest.h>
@@ -46,21 +47,6 @@ TEST(SliceColour, NonFiniteAndHugeValuesShowWhite)
     EXPECT_EQ(sliceColour(INT32_MIN), (Rgb{255, 255, 255}));
     EXPECT_EQ(sliceColour(INT32_MAX), (Rgb{255, 255, 255}));
 }
-
-// An off-screen surface like the window, for each test.
-class Surface24 : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        surface = createSurface24();
-        ASSERT_NE(surface, nullptr) << SDL_GetError();
-    }
-    void TearDown() override { SDL_FreeSurface(surface); }
-
-    Rgb pixel(int x, int y) const { return pixelColour(surface, x, y); }
-
-    SDL_Surface* surface = nullptr;
-};
 
 // Window x is the plane, y the row, of column 312; row 623 is never painted.
 TEST_F(Surface24, SliceShowsCentreColumnOfCurrentField)

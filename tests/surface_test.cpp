@@ -1,6 +1,7 @@
 // Pixel writes and clearing on an off-screen 24-bit surface like the window.
 #include "view/surface.h"
 #include "tests/frame_support.h"
+#include "tests/surface24_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,6 @@
 #include <vector>
 
 namespace {
-
-class Surface24 : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        surface = createSurface24();
-        ASSERT_NE(surface, nullptr) << SDL_GetError();
-    }
-    void TearDown() override { SDL_FreeSurface(surface); }
-
-    Rgb pixel(int x, int y) const { return pixelColour(surface, x, y); }
-
-    SDL_Surface* surface = nullptr;
-};
 
 TEST_F(Surface24, PutPixelWritesExactlyThreeBytesAndNothingOutside)
 {
