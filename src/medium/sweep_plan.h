@@ -1,5 +1,5 @@
 // The schedule of a sweep: several time steps of a cube in one pass over its planes, as a
-// wavefront in which each level trails the one before by two planes, and the row bands that
+// wavefront in which each level trails the one before by one plane, and the row bands that
 // carry the wavefront. Pure arithmetic; the threads are a number here.
 #pragma once
 
@@ -13,8 +13,8 @@ constexpr int MAX_SWEEP_DEPTH = 8;
 // reads the planes p-1 ... p+1 that the units of level j-1 wrote up to the same front
 // position, so a band runs its units in order (front positions, then levels) and each one
 // waits for the bands beside it to have run every unit before it. The levels in flight then
-// hold about depth + 3 planes of each array (22 MB at depth 4 on the medium), where a lag of
-// two planes held twice as many and spilled from L3 at one thread.
+// hold about depth + 3 planes of each array (22 MB at depth 4 on the medium), inside L3; a lag
+// of two planes would hold twice as many.
 constexpr int SWEEP_PLANE_LAG = 1;
 
 // Row bands per thread. Each band walks the whole wavefront and waits only for the bands beside
