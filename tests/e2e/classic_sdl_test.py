@@ -29,6 +29,12 @@ def classicSdlFolder():
             os.chmod(download, 0o777)  # apt's download user writes here when run as root
             fetched = subprocess.run(["apt-get", "download", CLASSIC_PACKAGE], cwd=download,
                                      capture_output=True, text=True)
+            if fetched.returncode != 0 and os.geteuid() == 0:
+                # A machine whose package lists were never fetched, or were cleaned, since its
+                # packages were installed: fetch them once, then try again.
+                subprocess.run(["apt-get", "update"], capture_output=True, text=True)
+                fetched = subprocess.run(["apt-get", "download", CLASSIC_PACKAGE], cwd=download,
+                                         capture_output=True, text=True)
             debs = glob.glob(os.path.join(download, f"{CLASSIC_PACKAGE}_*.deb"))
             if fetched.returncode != 0 or len(debs) != 1:
                 raise AssertionError(f"apt-get download {CLASSIC_PACKAGE} failed: "
