@@ -27,6 +27,15 @@ std::vector<int> oneAndAllThreads();
 // "name/threads:N".
 std::string withThreads(const std::string& name, int threads);
 
+// The first cell of a level, as the kernels take it.
+float* cellsOf(Field& field);
+
+// stepMedium with the given kernel.
+void stepMediumWith(StencilKernel kernel);
+
+// "StepMedium/<kernel>/threads:N".
+std::string stepName(StencilKernel kernel, int threads);
+
 // The kernel stepMedium, and so the frame, steps with: WAVE_MEDIUM_KERNEL, or the widest.
 StencilKernel mediumKernel();
 

@@ -13,12 +13,24 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
 float* cellsOf(Field& field)
 {
     return &field[0][0][0];
 }
+
+void stepMediumWith(StencilKernel kernel)
+{
+    swapFieldRoles();
+    stepCubeWith(kernel, cellsOf(*currentField), cellsOf(*otherField), MEDIUM_SIZE, 1,
+                 MEDIUM_SIZE - 1);
+}
+
+std::string stepName(StencilKernel kernel, int threads)
+{
+    return withThreads(std::string("StepMedium/") + stencilKernelName(kernel), threads);
+}
+
+namespace {
 
 bool mediumReady = false;
 
@@ -62,14 +74,6 @@ void benchMemoryFloor(benchmark::State& state, int threads)
 }
 
 // ---- The time step ----
-
-// stepMedium with the given kernel.
-void stepMediumWith(StencilKernel kernel)
-{
-    swapFieldRoles();
-    stepCubeWith(kernel, cellsOf(*currentField), cellsOf(*otherField), MEDIUM_SIZE, 1,
-                 MEDIUM_SIZE - 1);
-}
 
 // Steps back to back, as the frame loop does: a pause between steps lets the processor cool and
 // the next step look faster than it is. One more step is checked after the timing, on planes
@@ -238,9 +242,7 @@ void registerMediumBenchmarks()
     for (int threads : threadCounts()) {
         registerTimed(withThreads("MemoryFloor", threads), benchMemoryFloor, threads);
         for (StencilKernel kernel : supportedStencilKernels()) {
-            registerTimed(
-                withThreads(std::string("StepMedium/") + stencilKernelName(kernel), threads),
-                benchStepMedium, kernel, threads);
+            registerTimed(stepName(kernel, threads), benchStepMedium, kernel, threads);
         }
     }
     registerTimed("LiteralUpdate", benchLiteralUpdate);

@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char* PEER_PREFIX = "Peer/";
 
-// The name of a kernel's step at a thread count.
-std::string stepName(StencilKernel kernel, int threads)
-{
-    return withThreads(std::string("StepMedium/") + stencilKernelName(kernel), threads);
-}
-
 // What each kernel should reach at one thread: literal update / step.
 const char* literalTarget(StencilKernel kernel)
 {

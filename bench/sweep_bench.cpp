@@ -13,29 +13,6 @@
 
 namespace {
 
-float* cellsOf(Field& field)
-{
-    return &field[0][0][0];
-}
-
-// stepMedium with the given kernel.
-void stepMediumWith(StencilKernel kernel)
-{
-    swapFieldRoles();
-    stepCubeWith(kernel, cellsOf(*currentField), cellsOf(*otherField), MEDIUM_SIZE, 1,
-                 MEDIUM_SIZE - 1);
-}
-
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels)
-{
-    float* current = cellsOf(*currentField);
-    float* other = cellsOf(*otherField);
-    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels);
-    if (current != cellsOf(*currentField)) {
-        swapFieldRoles();
-    }
-}
-
 // Whether a sweep of depth levels leaves the checked planes of both arrays, and the roles, as
 // depth single steps do. Keeps a copy of the medium meanwhile (1.9 GB) and puts it back after.
 std::string sweepDifference(StencilKernel kernel, int depth)

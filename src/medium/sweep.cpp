@@ -118,12 +118,18 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
     }
 }
 
-void sweepMedium(const std::vector<SweepLevel>& levels, const std::function<void()>& work)
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels,
+                     const std::function<void()>& work)
 {
     float* current = &(*currentField)[0][0][0];
     float* other = &(*otherField)[0][0][0];
-    sweepCubeWith(stencilKernelInUse(), current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, work);
+    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, work);
     if (current != &(*currentField)[0][0][0]) {
         swapFieldRoles();
     }
+}
+
+void sweepMedium(const std::vector<SweepLevel>& levels, const std::function<void()>& work)
+{
+    sweepMediumWith(stencilKernelInUse(), levels, work);
 }

@@ -40,8 +40,12 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, const std::function<void()>& work = {});
 
-// sweepCubeWith on the process-wide medium, its roles and stencilKernelInUse(), gathering the
-// slice through MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
+// sweepCubeWith on the process-wide medium and its roles, gathering the slice through
+// MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels,
+                     const std::function<void()>& work = {});
+
+// sweepMediumWith stencilKernelInUse().
 void sweepMedium(const std::vector<SweepLevel>& levels, const std::function<void()>& work = {});
 
 // One sweep's arrays, levels and plan, as the threads that run it see them.
