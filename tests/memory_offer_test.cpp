@@ -1,6 +1,7 @@
 // The memory on offer, read from small copies of /proc and /sys/fs/cgroup: what each layout of
 // control groups gives, and what cannot be read.
 #include "system/memory_offer.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,10 @@ class FakeSystem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/wave-medium-memory-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        scratch.emplace("memory");
+        root = scratch->path();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { scratch.reset(); }
 
     void write(const std::string& path, const std::string& text)
     {
@@ -72,6 +72,7 @@ protected:
         return readMemoryOffer(root.string());
     }
 
+    std::optional<ScratchFolder> scratch;
     fs::path root;
 };
 

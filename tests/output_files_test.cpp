@@ -3,6 +3,7 @@
 // a file), the hidden temporary file beside and its mode, the commit and its clean-up, writing
 // through partial writes and interruptions, and the folder that takes new files.
 #include "system/output_files.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,18 @@ class Links : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/wave-medium-links-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        original = fs::current_path();
-        fs::current_path(root);
+        scratch.emplace("links", true);
+        root = scratch->path();
         fs::create_directories("shots/old");
         fs::create_directories("links");
         std::FILE* plain = std::fopen("shots/kept.bmp", "w");
         ASSERT_NE(plain, nullptr);
         std::fclose(plain);
     }
-    void TearDown() override
-    {
-        fs::current_path(original);
-        fs::remove_all(root);
-    }
+    void TearDown() override { scratch.reset(); }
 
+    std::optional<ScratchFolder> scratch;
     fs::path root;
-    fs::path original;
 };
 
 TEST_F(Links, ChainsEndWhereTheFileIs)

@@ -1,5 +1,6 @@
 // The choice of the video driver at start-up, from the display variables that are set.
 #include "app/startup.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +9,6 @@
 #include <string>
 
 namespace {
-
-const char* const DISPLAY_VARIABLES[] = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"};
-
-// Sets each display variable to the given value, or unsets it, for the case's lifetime.
-class DisplayVariables {
-public:
-    DisplayVariables()
-    {
-        for (int i = 0; i < 3; ++i) {
-            if (const char* value = std::getenv(DISPLAY_VARIABLES[i])) {
-                saved_[i] = value;
-            }
-        }
-    }
-    ~DisplayVariables()
-    {
-        for (int i = 0; i < 3; ++i) {
-            set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
-        }
-    }
-    static void set(int i, const char* value)
-    {
-        if (value == nullptr) {
-            unsetenv(DISPLAY_VARIABLES[i]);
-        } else {
-            setenv(DISPLAY_VARIABLES[i], value, 1);
-        }
-    }
-
-private:
-    std::optional<std::string> saved_[3];
-};
 
 // (SDL_VIDEODRIVER, WAYLAND_DISPLAY, DISPLAY) -> a window can be tried?, SDL_VIDEODRIVER after.
 // An empty variable counts as unset; only an X display alone pins the driver to x11.
@@ -64,12 +33,14 @@ TEST(ChooseVideoDriver, FromTheDisplayVariables)
         {"wayland", "", ":0", true, "wayland"},
     };
     for (const Case& c : cases) {
-        const DisplayVariables restore;
+        const SavedVariable driver("SDL_VIDEODRIVER");
+        const SavedVariable wayland("WAYLAND_DISPLAY");
+        const SavedVariable display("DISPLAY");
         SCOPED_TRACE(std::string(c.driver ? c.driver : "unset") + ", " +
                      (c.wayland ? c.wayland : "unset") + ", " + (c.display ? c.display : "unset"));
-        DisplayVariables::set(0, c.driver);
-        DisplayVariables::set(1, c.wayland);
-        DisplayVariables::set(2, c.display);
+        driver.set(c.driver);
+        wayland.set(c.wayland);
+        display.set(c.display);
         EXPECT_EQ(chooseVideoDriver(), c.want);
         const char* after = std::getenv("SDL_VIDEODRIVER");
         if (c.driverAfter == nullptr) {

@@ -7,7 +7,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 ThreadCount::ThreadCount(int threads) : saved_(omp_get_max_threads())
 {
@@ -131,4 +133,47 @@ std::string LiteralPlanes::firstDifference(const Field& field) const
         }
     }
     return {};
+}
+
+ScratchFolder::ScratchFolder(const std::string& purpose, bool enter)
+{
+    std::string pattern = "/tmp/wave-medium-" + purpose + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder " + pattern);
+    }
+    path_ = pattern;
+    if (enter) {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    if (!previous_.empty()) {
+        std::filesystem::current_path(previous_, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+SavedVariable::SavedVariable(const char* name) : name_(name)
+{
+    if (const char* value = std::getenv(name)) {
+        saved_ = value;
+    }
+}
+
+SavedVariable::~SavedVariable()
+{
+    set(saved_ ? saved_->c_str() : nullptr);
+}
+
+void SavedVariable::set(const char* value) const
+{
+    if (value == nullptr) {
+        unsetenv(name_);
+    } else {
+        setenv(name_, value, 1);
+    }
 }

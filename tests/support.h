@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,4 +78,34 @@ public:
 private:
     std::vector<int> planes_;
     std::vector<float> values_;
+};
+
+// A fresh folder under /tmp whose name says what it is for, removed with everything in it when
+// this goes; with enter, also the working directory until then.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& purpose, bool enter = false);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;  // the working directory before, when entered
+};
+
+// An environment variable, put back as it was when this goes.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name);
+    ~SavedVariable();
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+    // Sets the variable to value, or unsets it for null.
+    void set(const char* value) const;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
 };

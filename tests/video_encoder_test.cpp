@@ -1,6 +1,7 @@
 // The film's set-up without ffmpeg running: the search of PATH, ffmpeg's arguments, and the
 // temporary file reserved beside the film.
 #include "record/video_encoder.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,10 @@ class VideoFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/wave-medium-encoder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        original = fs::current_path();
-        fs::current_path(root);
-        if (const char* path = std::getenv("PATH")) {
-            savedPath = path;
-        }
+        scratch.emplace("encoder", true);
+        root = scratch->path();
     }
-    void TearDown() override
-    {
-        if (savedPath) {
-            setenv("PATH", savedPath->c_str(), 1);
-        } else {
-            unsetenv("PATH");
-        }
-        fs::current_path(original);
-        fs::remove_all(root);
-    }
+    void TearDown() override { scratch.reset(); }
 
     static void makeFile(const fs::path& path, fs::perms perms)
     {
@@ -50,9 +36,9 @@ protected:
         fs::permissions(path, perms);
     }
 
+    const SavedVariable savedPath{"PATH"};
+    std::optional<ScratchFolder> scratch;
     fs::path root;
-    fs::path original;
-    std::optional<std::string> savedPath;
 };
 
 // As execvp searches: each folder of PATH in order, an empty entry for the working directory;
@@ -95,7 +81,7 @@ TEST_F(VideoFiles, FindOnPathSearchesAsExecvpDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("PATH=" + c.path + ", " + c.name);
-        setenv("PATH", c.path.c_str(), 1);
+        savedPath.set(c.path.c_str());
         EXPECT_EQ(findOnPath(c.name), c.want);
     }
 }
