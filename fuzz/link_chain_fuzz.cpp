@@ -33,9 +33,13 @@ void require(bool holds)
 const std::string& emptyFolder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/wave-medium-link-fuzz-XXXXXX";
-        require(mkdtemp(pattern) != nullptr);
-        return std::string(pattern);
+        // Under TMPDIR when set, so that scripts/fuzz can remove it with the run.
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+            "/wave-medium-link-fuzz-XXXXXX";
+        require(mkdtemp(pattern.data()) != nullptr);
+        return pattern;
     }();
     DIR* entries = opendir(folder.c_str());
     require(entries != nullptr);

@@ -46,9 +46,13 @@ void writeFile(const std::string& path, const std::string& text)
 const std::string& scratchRoot()
 {
     static const std::string root = [] {
-        char pattern[] = "/tmp/wave-medium-memory-fuzz-XXXXXX";
-        require(mkdtemp(pattern) != nullptr);
-        return std::string(pattern);
+        // Under TMPDIR when set, so that scripts/fuzz can remove it with the run.
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+            "/wave-medium-memory-fuzz-XXXXXX";
+        require(mkdtemp(pattern.data()) != nullptr);
+        return pattern;
     }();
     return root;
 }
