@@ -33,7 +33,7 @@ bool handleCommand(Command command, int frameCounter, SDL_Surface* screen)
         saveScreenCapture(screen);
         return false;
     case Command::reverse:
-        if (frameCounter >= REVERSE_KEY_FIRST_FRAME) {
+        if (reverseKeyActs(frameCounter)) {
             swapFieldRoles();
         }
         return false;

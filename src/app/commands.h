@@ -9,6 +9,12 @@ enum class Command { none, save, reverse, quit };
 
 constexpr int REVERSE_KEY_FIRST_FRAME = 529;  // the first frame counter on which r reverses time
 
+// Whether r reverses time on a frame with this counter.
+constexpr bool reverseKeyActs(int frameCounter)
+{
+    return frameCounter >= REVERSE_KEY_FIRST_FRAME;
+}
+
 // Takes events off the queue until one is a command (b, r, Escape, quit) or the queue is
 // empty; never waits. Events ahead of the command are lost, those behind it stay queued.
 Command pollCommand();

@@ -38,33 +38,54 @@ void drawGatheredFrame(SDL_Surface* screen, SDL_Surface* markSurface, const Labe
     paintFrame(screen, markSurface, labels, state, centreAxisOf(cells));
 }
 
+namespace {
+
+// The source stage's rule on the state: whether the source applies on this frame; the flag falls
+// after the application on frame 480.
+bool takeSourceStage(RunState& state)
+{
+    if (!state.sourceActive) {
+        return false;
+    }
+    if (state.frameCounter == SOURCE_LAST_FRAME) {
+        state.sourceActive = false;
+    }
+    return true;
+}
+
+// The count stage's rule on the state: the counter rises until 5000; answers whether it has just
+// reached 576, where time reverses.
+bool takeCountStage(RunState& state)
+{
+    if (state.frameCounter >= FRAME_COUNTER_LIMIT) {
+        return false;
+    }
+    ++state.frameCounter;
+    return state.frameCounter == AUTO_REVERSE_FRAME;
+}
+
+}  // namespace
+
 FrameEffects advanceRunState(RunState& state, Command command)
 {
     FrameEffects effects;
-    if (state.sourceActive) {
+    const int frame = state.frameCounter;
+    if (takeSourceStage(state)) {
         effects.source = true;
-        effects.sourceFrame = state.frameCounter;
-        if (state.frameCounter == SOURCE_LAST_FRAME) {
-            state.sourceActive = false;
-        }
+        effects.sourceFrame = frame;
     }
-    effects.reversed = command == Command::reverse && state.frameCounter >= REVERSE_KEY_FIRST_FRAME;
-    if (state.frameCounter < FRAME_COUNTER_LIMIT) {
-        ++state.frameCounter;
-        if (state.frameCounter == AUTO_REVERSE_FRAME) {
-            effects.reversed = !effects.reversed;
-        }
+    effects.reversed = command == Command::reverse && reverseKeyActs(frame);
+    if (takeCountStage(state)) {
+        effects.reversed = !effects.reversed;
     }
     return effects;
 }
 
 void applySource(RunState& state)
 {
-    if (state.sourceActive) {
-        injectSphericalSource(SOURCE_WAVELENGTH, state.frameCounter);
-        if (state.frameCounter == SOURCE_LAST_FRAME) {
-            state.sourceActive = false;
-        }
+    const int frame = state.frameCounter;
+    if (takeSourceStage(state)) {
+        injectSphericalSource(SOURCE_WAVELENGTH, frame);
     }
 }
 
@@ -76,11 +97,8 @@ void advanceMedium(RunState& state, const std::function<void()>& alongside)
 
 void advanceFrameCounter(RunState& state)
 {
-    if (state.frameCounter < FRAME_COUNTER_LIMIT) {
-        ++state.frameCounter;
-        if (state.frameCounter == AUTO_REVERSE_FRAME) {
-            swapFieldRoles();
-        }
+    if (takeCountStage(state)) {
+        swapFieldRoles();
     }
 }
 
