@@ -2,6 +2,7 @@
 // cannot be used.
 #include "app/kernel_choice.h"
 
+#include "app/decimal.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
 #include "medium/sweep_plan.h"
@@ -85,14 +86,7 @@ std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
     if (requested == nullptr || *requested == '\0') {
         return DEFAULT_SWEEP_DEPTH;
     }
-    int depth = 0;
-    bool digits = true;
-    for (const char* p = requested; *p != '\0' && digits; ++p) {
-        digits = *p >= '0' && *p <= '9';
-        // Past the largest depth it stops counting, so long numbers cannot overflow.
-        depth = digits ? std::min(depth * 10 + (*p - '0'), MAX_SWEEP_DEPTH + 1) : depth;
-    }
-    if (digits && depth >= 1 && depth <= MAX_SWEEP_DEPTH) {
+    if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
         return depth;
     }
     error = std::string(SWEEP_VARIABLE) + "=" + printable(requested) +

@@ -1,6 +1,7 @@
 // The recorder's command line.
 #include "record/record_options.h"
 
+#include "app/decimal.h"
 #include "app/kernel_choice.h"
 #include "medium/sweep_plan.h"
 
@@ -9,26 +10,6 @@
 #include <string_view>
 
 namespace {
-
-// A frame number or count: decimal digits only, at most limit.
-bool parseNumber(std::string_view text, int limit, int& value)
-{
-    if (text.empty()) {
-        return false;
-    }
-    long long parsed = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        parsed = parsed * 10 + (c - '0');
-        if (parsed > limit) {
-            return false;
-        }
-    }
-    value = static_cast<int>(parsed);
-    return true;
-}
 
 bool fail(std::string& error, const std::string& why)
 {
@@ -86,13 +67,13 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     const std::string_view last = all.substr(
         dash + 1, colon == std::string_view::npos ? std::string_view::npos : colon - dash - 1);
     FrameRange parsed;
-    if (!parseNumber(first, RECORD_FRAME_LIMIT, parsed.first) ||
-        !parseNumber(last, RECORD_FRAME_LIMIT, parsed.last)) {
+    if (!parseDecimal(first, RECORD_FRAME_LIMIT, parsed.first) ||
+        !parseDecimal(last, RECORD_FRAME_LIMIT, parsed.last)) {
         return fail(error, "--frames " + quoted(text) + ": frames are whole numbers 0 to " + limit +
                                ", as in 0-1200 or 0-1200:4");
     }
     if (colon != std::string_view::npos &&
-        (!parseNumber(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
+        (!parseDecimal(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
          parsed.step == 0)) {
         return fail(error,
                     "--frames " + quoted(text) + ": the step is a whole number 1 to " + limit);
@@ -120,7 +101,7 @@ bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::s
         }
         const std::string_view key = item.substr(0, at);
         KeyPress press;
-        if (!parseNumber(item.substr(at + 1), RECORD_FRAME_LIMIT, press.frame)) {
+        if (!parseDecimal(item.substr(at + 1), RECORD_FRAME_LIMIT, press.frame)) {
             return fail(error, "--keys " + quoted(item) + ": the frame is a whole number 0 to " +
                                    std::to_string(RECORD_FRAME_LIMIT));
         }
@@ -214,7 +195,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         } else if (name == "--fps") {
             given = haveFps;
             haveFps = true;
-            if (!given && (!parseNumber(value, MAX_VIDEO_FPS, options.fps) || options.fps == 0)) {
+            if (!given && (!parseDecimal(value, MAX_VIDEO_FPS, options.fps) || options.fps == 0)) {
                 return failed("--fps " + quoted(value) +
                               ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
