@@ -218,7 +218,7 @@ class MemoryLimits(Scratch):
                                                    2_600_000 + 200_000 * threads)], env),
                          (0, "", ""))
         self.assertEqual(self.limited([RECORDER, "--frames", "0-0", "--out", "d"],
-                                      [(resource.RLIMIT_AS, 2_100_000 + 10_000 * threads)]),
+                                      [(resource.RLIMIT_AS, 2_250_000 + 10_000 * threads)]),
                          (0, "", ""))
         self.assertEqual(self.everything(), ["d", os.path.join("d", "frame_00000.png")])
 

@@ -26,9 +26,8 @@ namespace {
 using Cube = std::vector<float>;
 
 // Every unit (level, plane) runs at exactly one front position, after the units of the level
-// before on the planes beside it in a band's order (front positions, then levels), and the
-// units of one front position are SWEEP_PLANE_LAG planes apart; the bands cover the interior
-// rows in order.
+// before on the planes beside it in a stream's order (front positions, then levels), and the
+// units of one front position are SWEEP_PLANE_LAG planes apart.
 TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
 {
     for (int n : {3, 4, 5, 10, 33}) {
@@ -59,16 +58,57 @@ TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
                     }
                 }
             }
-            int row = 1;
-            for (int band = 0; band < plan.bands; ++band) {
-                const SweepRows rows = sweepBandRows(plan, band);
-                EXPECT_EQ(rows.yBegin, row);
-                EXPECT_LT(rows.yBegin, rows.yEnd);
-                EXPECT_EQ(rows.yBegin % 2, 1);
-                row = rows.yEnd;
-                EXPECT_LE(sweepBandThread(plan, band), 6);
+        }
+    }
+}
+
+// At every level the tiles and seams cover the interior rows in order, each once. A tile's rows
+// read only rows its level before stepped, so a tile waits for nothing; a seam's rows read only
+// rows of its own and of the tiles beside it; and no tile's next level overwrites a row the
+// seam beside it still reads.
+TEST(SweepPlan, TilesAndSeamsCoverEveryRowAndReadOnlyTheirNeighbours)
+{
+    for (int n : {3, 4, 5, 9, 10, 17, 33, 90, 624}) {
+        for (int depth = 1; depth <= MAX_SWEEP_DEPTH; ++depth) {
+            for (int threads : {1, 2, 7, 15}) {
+                SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth) + ", " +
+                             std::to_string(threads) + " threads");
+                const SweepPlan plan = planSweep(n, depth, threads);
+                const int streams = sweepStreams(plan);
+                ASSERT_EQ(streams % 2, n > 2 ? 1 : 0);
+                if (n > 2 * 2 * depth + 2 && threads > 1) {
+                    EXPECT_GT(plan.tiles, 1);
+                }
+                for (int level = 0; level < depth; ++level) {
+                    int row = 1;
+                    for (int stream = 0; stream < streams; ++stream) {
+                        const SweepRows rows = sweepStreamRows(plan, stream, level);
+                        EXPECT_EQ(rows.yBegin, row) << "stream " << stream << ", level " << level;
+                        EXPECT_LE(rows.yBegin, rows.yEnd);
+                        row = rows.yEnd;
+                        if (level == 0 || rows.yBegin == rows.yEnd) {
+                            continue;
+                        }
+                        const int first = sweepIsSeam(stream) ? stream - 1 : stream;
+                        const int last = sweepIsSeam(stream) ? stream + 1 : stream;
+                        const SweepRows before{sweepStreamRows(plan, first, level - 1).yBegin,
+                                               sweepStreamRows(plan, last, level - 1).yEnd};
+                        EXPECT_LE(before.yBegin, std::max(rows.yBegin - 1, 1));
+                        EXPECT_GE(before.yEnd, std::min(rows.yEnd + 1, n - 1));
+                        if (sweepIsSeam(stream)) {
+                            for (int tile : {stream - 1, stream + 1}) {
+                                const SweepRows next = sweepStreamRows(plan, tile, level + 1);
+                                if (level + 1 < depth && next.yBegin < next.yEnd) {
+                                    EXPECT_TRUE(next.yEnd <= rows.yBegin - 1 ||
+                                                next.yBegin >= rows.yEnd + 1)
+                                        << "tile " << tile << " at level " << level + 1;
+                                }
+                            }
+                        }
+                    }
+                    EXPECT_EQ(row, std::max(n - 1, 1));
+                }
             }
-            EXPECT_EQ(row, std::max(n - 1, 1));
         }
     }
 }
@@ -283,7 +323,7 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 for (int level = 0; level < scenario.depth; ++level) {
                     got[level].gathered = gotSlices[level].data();
                 }
-                // Now and then the calling thread is kept away at first, so that its bands are
+                // Now and then the calling thread is kept away at first, so that its tiles are
                 // taken on by the others.
                 std::atomic<int> worked{0};
                 std::function<void()> work;

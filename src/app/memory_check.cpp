@@ -16,10 +16,11 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
 // renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
-// The recorder's sweeps add their gathered slices, two sets of 1.56 MB for each level, and a
-// source's impulses, 0.9 MB for each level: 32 MB at the deepest sweep.
+// The recorder's sweeps add their gathered slices, four sets of 1.56 MB for each level (one
+// being filled, the others waiting for their frames to be drawn or being drawn), and a source's
+// impulses, 0.9 MB for each level: 57 MB at the deepest sweep.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
-constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 32 * MIB;
+constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 64 * MIB;
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 
@@ -29,11 +30,15 @@ constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 // thread and the main one, each with a stack, and those of the step and one of the renderer's
 // per hardware thread each with a malloc arena.
 constexpr std::uint64_t WINDOW_LIBRARY_ADDRESS_SPACE = 384 * MIB;
-// The recorder's libraries leave room enough for the deepest sweep's buffers: it peaked at
-// 2.09 GB of address space against the 2.14 GB counted.
-constexpr std::uint64_t RECORDER_LIBRARY_ADDRESS_SPACE = 64 * MIB;
+// The recorder's libraries and the deepest sweep's buffers: on 15 hardware threads with 8 MiB
+// stacks it peaked at 2.29 GB of address space (depth 8; 2.24 GB at depth 1) against the 2.31 GB
+// counted.
+constexpr std::uint64_t RECORDER_LIBRARY_ADDRESS_SPACE = 96 * MIB;
 // The address space that the C library reserves for a thread that allocates: one heap.
 constexpr std::uint64_t MALLOC_ARENA_BYTES = 64 * MIB;
+// The recorder's thread that draws and writes the frames: a stack, and a heap whose first
+// reservation takes twice its size while the C library aligns it.
+constexpr std::uint64_t PRESENTER_ARENA_BYTES = 2 * MALLOC_ARENA_BYTES;
 
 // Bytes in GB with two decimals: what a run needs rounded up, what the system gives down, so
 // that a refusal never shows two equal figures.
@@ -67,7 +72,8 @@ MemoryNeeds recorderNeeds(int threads, std::uint64_t stackBytes, bool film)
 {
     const std::uint64_t threadCount = static_cast<std::uint64_t>(std::max(threads, 1));
     return {MEDIUM_BYTES + RECORDER_OTHER_MEMORY + (film ? FFMPEG_MEMORY : 0),
-            MEDIUM_BYTES + RECORDER_LIBRARY_ADDRESS_SPACE + threadCount * stackBytes};
+            MEDIUM_BYTES + RECORDER_LIBRARY_ADDRESS_SPACE + (threadCount + 1) * stackBytes +
+                PRESENTER_ARENA_BYTES};
 }
 
 std::string memoryShortage(const MemoryNeeds& needs, const MemoryOffer& offer)

@@ -1,6 +1,7 @@
-// Frames run by sweeps: the medium advances several frames in one pass, each frame's picture
-// gathered as the pass goes by, and the frames of one sweep are drawn and handed on while the
-// next sweep runs. For a run whose commands are known in advance (the recorder's).
+// Frames run by sweeps: the medium advances one or several frames in one pass, each frame's
+// picture gathered as the pass goes by, and the frames of one sweep are drawn and handed on, on
+// a thread of their own, while the next sweeps run. For a run whose commands are known in
+// advance (the recorder's).
 #pragma once
 
 #include "app/commands.h"
@@ -19,9 +20,10 @@ struct SweptRun {
     std::function<bool(int frame)> shown;
     // The frame's command as it is known before the run: none, or reverse.
     std::function<Command(int frame)> scripted;
-    // Called for every frame in order, on the calling thread while the next sweep runs; the
-    // screen holds the frame's picture when shown(frame). Answers the frame's command, of which
-    // only quit counts here: it ends the run.
+    // Called for every frame in order, on a thread of its own while the next sweeps run (only
+    // this thread touches the screen meanwhile); the screen holds the frame's picture when
+    // shown(frame). Answers the frame's command, of which only quit counts here: it ends the
+    // run, within a few sweeps.
     std::function<Command(int frame, SDL_Surface* screen, const RunState& drawn)> present;
 };
 

@@ -1,5 +1,5 @@
 // The parallel regions of the medium: a step's team claiming pieces, and a sweep's team
-// carrying its row bands through the wavefront, each band as soon as its neighbours allow.
+// carrying its tiles and seams through the wavefront, each as soon as its neighbours allow.
 #include "medium/parallel_step.h"
 
 #include "medium/kernel_catalogue.h"
@@ -44,8 +44,8 @@ void stepInParallel(StencilKernel kernel, const float* current, float* other, in
 namespace {
 
 // A waiting thread pauses, now and then gives its core to another thread, and after some
-// milliseconds blocks until a band moves on. Short waits, the common ones, cost no system call;
-// on a busy machine the threads that the system lets run go on with the bands of those it has
+// milliseconds blocks until a stream moves on. Short waits, the common ones, cost no system call;
+// on a busy machine the threads that the system lets run go on with the streams of those it has
 // put aside, so blocking early costs more than it saves.
 constexpr int SPINS_BEFORE_YIELDING = 256;
 constexpr int SPINS_BEFORE_BLOCKING = 1 << 18;
@@ -60,71 +60,102 @@ void spinPause()
 #endif
 }
 
-// The progress of every band: units finished (front positions times levels, in that order),
-// and whether a thread holds it.
-class BandProgress {
+// The progress of a sweep's streams, tiles and seams in row order: units finished (front
+// positions times levels, in that order), which tiles threads have taken, and which seam a
+// thread holds.
+class SweepProgress {
 public:
-    explicit BandProgress(const SweepPlan& plan)
+    explicit SweepProgress(const SweepPlan& plan)
         : plan_(plan),
+          streams_(sweepStreams(plan)),
           units_(plan.fronts * plan.depth),
-          finished_(new std::atomic<int>[plan.bands + 2]),
-          held_(new std::atomic<bool>[plan.bands])
+          finished_(new std::atomic<int>[streams_ + 2]),
+          held_(new std::atomic<bool>[streams_]),
+          unfinished_(streams_)
     {
-        // Bands 0 and bands + 1 stand for the outer rows: always finished.
+        // Streams -1 and streams stand for the outer rows: always finished.
         finished_[0].store(units_);
-        finished_[plan.bands + 1].store(units_);
-        for (int band = 0; band < plan.bands; ++band) {
-            finished_[band + 1].store(0);
-            held_[band].store(false);
+        finished_[streams_ + 1].store(units_);
+        for (int stream = 0; stream < streams_; ++stream) {
+            finished_[stream + 1].store(0);
+            held_[stream].store(false);
         }
     }
 
-    bool done(int band) const { return finished_[band + 1].load() >= units_; }
+    int streams() const { return streams_; }
 
-    // Runs band's next unit if both neighbours have finished every unit before it and no other
-    // thread holds the band; answers whether it did.
-    bool tryAdvance(const SweepJob& job, int band)
+    bool allFinished() const { return unfinished_.load(std::memory_order_acquire) == 0; }
+
+    // Takes the next tile no thread has taken, the leftmost first; false when none is left.
+    bool takeTile(int& tile)
     {
-        const int unit = finished_[band + 1].load(std::memory_order_acquire);
-        if (unit >= units_ || finished_[band].load(std::memory_order_acquire) < unit ||
-            finished_[band + 2].load(std::memory_order_acquire) < unit) {
+        const int next = nextTile_.fetch_add(1, std::memory_order_relaxed);
+        if (next >= plan_.tiles) {
+            return false;
+        }
+        tile = next;
+        return true;
+    }
+
+    // Runs the next unit of a tile that this thread has taken; false when it has none left.
+    bool advanceTile(const SweepJob& job, int tile)
+    {
+        const int stream = 2 * tile;
+        const int unit = finished_[stream + 1].load(std::memory_order_relaxed);
+        if (unit >= units_) {
+            return false;
+        }
+        run(job, stream, unit);
+        return true;
+    }
+
+    // Runs a seam's next unit if both tiles beside it have finished every unit before it and
+    // no other thread holds the seam; answers whether it did.
+    bool tryAdvanceSeam(const SweepJob& job, int stream)
+    {
+        const int unit = finished_[stream + 1].load(std::memory_order_acquire);
+        if (unit >= units_ || finished_[stream].load(std::memory_order_acquire) < unit ||
+            finished_[stream + 2].load(std::memory_order_acquire) < unit) {
             return false;
         }
         bool free = false;
-        if (!held_[band].compare_exchange_strong(free, true, std::memory_order_acquire)) {
+        if (!held_[stream].compare_exchange_strong(free, true, std::memory_order_acquire)) {
             return false;
         }
         // Another thread may have advanced it between the look and the claim.
-        const bool current = finished_[band + 1].load(std::memory_order_acquire) == unit;
+        const bool current = finished_[stream + 1].load(std::memory_order_acquire) == unit;
         if (current) {
-            sweepBandUnit(job, band, unit / plan_.depth, unit % plan_.depth);
-            finished_[band + 1].store(unit + 1, std::memory_order_release);
+            run(job, stream, unit);
         }
-        held_[band].store(false, std::memory_order_release);
-        if (current) {
-            changed();
-        }
+        held_[stream].store(false, std::memory_order_release);
         return current;
     }
 
-    // Counts a change that may let a waiting thread go on, and wakes the threads blocked on one.
-    void changed()
+    // The count of units finished so far, to wait on.
+    int changes() const { return changes_.load(std::memory_order_acquire); }
+
+    // Blocks until a unit finishes after seen.
+    void waitForChange(int seen) const { changes_.wait(seen, std::memory_order_acquire); }
+
+private:
+    void run(const SweepJob& job, int stream, int unit)
     {
+        sweepStreamUnit(job, stream, unit / plan_.depth, unit % plan_.depth);
+        finished_[stream + 1].store(unit + 1, std::memory_order_release);
+        if (unit + 1 == units_) {
+            unfinished_.fetch_sub(1, std::memory_order_release);
+        }
         changes_.fetch_add(1, std::memory_order_release);
         changes_.notify_all();
     }
 
-    // The count of changes so far, to wait on.
-    int changes() const { return changes_.load(std::memory_order_acquire); }
-
-    // Blocks until a change after seen.
-    void waitForChange(int seen) const { changes_.wait(seen, std::memory_order_acquire); }
-
-private:
     const SweepPlan& plan_;
-    const int units_;  // fronts times levels: the units each band runs, in order
+    const int streams_;
+    const int units_;  // fronts times levels: the units each stream runs, in order
     std::unique_ptr<std::atomic<int>[]> finished_;
-    std::unique_ptr<std::atomic<bool>[]> held_;
+    std::unique_ptr<std::atomic<bool>[]> held_;  // per seam; a tile has one thread
+    std::atomic<int> unfinished_;                // streams with units left
+    std::atomic<int> nextTile_{0};
     std::atomic<int> changes_{0};
 };
 
@@ -132,36 +163,42 @@ private:
 
 void sweepInParallel(const SweepJob& job, const std::function<void()>& work)
 {
-    const SweepPlan& plan = job.plan;
-    BandProgress progress(plan);
+    SweepProgress progress(job.plan);
+    const int streams = progress.streams();
 #pragma omp parallel
     {
         const int thread = omp_get_thread_num();
         if (thread == 0 && work) {
             work();
         }
-        int firstOwn = 0;
-        while (firstOwn < plan.bands && sweepBandThread(plan, firstOwn) < thread) {
-            ++firstOwn;
-        }
+        int tile = -1;  // the tile this thread steps, if any
         int spins = 0;
-        for (;;) {
+        while (!progress.allFinished()) {
             const int seen = progress.changes();
-            // The thread's own bands first, in order, so that its run of bands moves on together
-            // and keeps its rows in this core's caches; then any band that can move, the nearest
-            // first: one whose thread is busy elsewhere, or put aside by the system, or that the
-            // team lacks.
-            bool left = false;
             bool moved = false;
-            for (int k = 0; k < plan.bands && !moved; ++k) {
-                const int band = (firstOwn + k) % plan.bands;
-                if (!progress.done(band)) {
-                    left = true;
-                    moved = progress.tryAdvance(job, band);
+            if (tile >= 0) {
+                // The seams beside the tile as far as they can go, while its rows beside them
+                // are in this core's caches; then the tile's next unit.
+                for (int seam : {2 * tile - 1, 2 * tile + 1}) {
+                    while (seam > 0 && seam < streams && progress.tryAdvanceSeam(job, seam)) {
+                        moved = true;
+                    }
+                }
+                if (progress.advanceTile(job, tile)) {
+                    moved = true;
+                } else {
+                    tile = -1;
                 }
             }
-            if (!left) {
-                break;
+            if (tile < 0 && !moved) {
+                if (progress.takeTile(tile)) {
+                    moved = true;
+                } else {
+                    // No tile left to take: any seam that can move.
+                    for (int seam = 1; seam < streams; seam += 2) {
+                        moved = progress.tryAdvanceSeam(job, seam) || moved;
+                    }
+                }
             }
             if (moved) {
                 spins = 0;

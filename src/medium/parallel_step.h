@@ -1,5 +1,5 @@
 // The parallel regions of the medium: a team of threads claims the pieces of a step's plan and
-// steps them with one kernel, or carries a sweep's bands through its wavefront, while the
+// steps them with one kernel, or carries a sweep's tiles and seams through its wavefront, while the
 // calling thread may first run other work.
 #pragma once
 
@@ -21,8 +21,9 @@ void stepInParallel(StencilKernel kernel, const float* current, float* other, in
 
 struct SweepJob;
 
-// Runs every band of a sweep through every front position on stepThreadCount() threads, each
-// band once both bands beside it have finished the position before; threads wait only for
-// their neighbours. The calling thread runs work, if given, first; meanwhile its bands are taken
-// on by the others as they wait. When it returns, work and the sweep are both done.
+// Runs every tile and seam of a sweep through every front position on stepThreadCount()
+// threads: each thread takes the next tile no one has taken and runs it from its first unit to
+// its last, without waiting, and on the way the seams beside it as far as both their tiles
+// allow; threads without a tile run any seam that can move. The calling thread runs work, if
+// given, first, and takes tiles after it. When it returns, work and the sweep are both done.
 void sweepInParallel(const SweepJob& job, const std::function<void()>& work);

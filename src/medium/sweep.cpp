@@ -1,4 +1,4 @@
-// Sweeps of a cube and of the medium: the work of one band at one front position, and what
+// Sweeps of a cube and of the medium: the work of one tile or seam at one front position, and what
 // comes before and after the wavefront.
 #include "medium/sweep.h"
 
@@ -16,14 +16,15 @@ std::size_t cellIndex(int n, int z, int y, int x)
     return (static_cast<std::size_t>(z) * n + y) * n + x;
 }
 
-// Cells of the slice that no step writes: those of the outer planes and rows. They are the
-// same in every level, so they are gathered before the wavefront starts.
-void gatherOuterCells(const float* level, int n, int column, float* gathered)
+// Cells of the slice: every one, or only those that no step writes, those of the outer planes
+// and rows. These are the same in every level, so they are gathered before the wavefront
+// starts.
+void gatherSliceCells(const float* level, int n, int column, float* gathered, bool outerOnly)
 {
     for (int x = 0; x < n; ++x) {
         const bool outerPlane = x == 0 || x == n - 1;
         for (int y = 0; y < n; ++y) {
-            if (outerPlane || y == 0 || y == n - 1) {
+            if (!outerOnly || outerPlane || y == 0 || y == n - 1) {
                 gathered[static_cast<std::size_t>(x) * n + y] = level[cellIndex(n, x, y, column)];
             }
         }
@@ -55,14 +56,14 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
     return {};
 }
 
-void sweepBandUnit(const SweepJob& job, int band, int front, int level)
+void sweepStreamUnit(const SweepJob& job, int stream, int front, int level)
 {
     const int z = sweepPlane(job.plan, front, level);
-    if (z == 0) {
+    const SweepRows rows = sweepStreamRows(job.plan, stream, level);
+    if (z == 0 || rows.yBegin == rows.yEnd) {
         return;
     }
     const int n = job.plan.n;
-    const SweepRows rows = sweepBandRows(job.plan, band);
     const std::vector<SweepLevel>& levels = *job.levels;
     const SweepLevel& at = levels[static_cast<std::size_t>(level)];
     float* overwritten = job.overwritesCurrent[level] ? job.current : job.other;
@@ -100,19 +101,31 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
                  &levels,
                  planSweep(n, static_cast<int>(levels.size()), stepThreadCount()),
                  sweepOverwritesCurrent(reverseAfter)};
+    // A single level is a single step: the step's own plan shares it out among threads of
+    // uneven speed better than a wavefront of tiles, which each run on one thread.
+    const bool singleStep = levels.size() == 1;
     for (std::size_t level = 0; level < levels.size(); ++level) {
         if (levels[level].gathered != nullptr) {
-            gatherOuterCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,
-                             levels[level].gathered);
+            gatherSliceCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,
+                             levels[level].gathered, !singleStep);
         }
     }
-    // The first level's source on the field it reads goes in before any unit reads it.
+    // The first level's source on the field it reads goes in before any unit reads it, and
+    // before a single step on the field it overwrites too.
     if (const SourceImpulses* first = levels.front().source) {
-        for (int z = first->first; z < first->first + first->size; ++z) {
-            applyImpulseRows(other, n, *first, -1, z, first->first, first->first + first->size);
+        const int end = first->first + first->size;
+        for (int z = first->first; z < end; ++z) {
+            applyImpulseRows(other, n, *first, -1, z, first->first, end);
+            if (singleStep) {
+                applyImpulseRows(current, n, *first, 1, z, first->first, end);
+            }
         }
     }
-    sweepInParallel(job, work);
+    if (singleStep) {
+        stepInParallel(kernel, other, current, n, 1, n - 1, work);
+    } else {
+        sweepInParallel(job, work);
+    }
     if (sweepExchangesRoles(reverseAfter)) {
         std::swap(current, other);
     }

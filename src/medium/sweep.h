@@ -59,8 +59,9 @@ struct SweepJob {
     std::vector<bool> overwritesCurrent;  // per level, from sweepOverwritesCurrent
 };
 
-// The unit of level at front position front on the rows of band, if its plane lies inside: its
-// gather, its source, its step and the next level's source on the array it wrote. Needs the
-// band and both bands beside it to have finished every unit before it, in the order of front
-// positions, then levels.
-void sweepBandUnit(const SweepJob& job, int band, int front, int level);
+// The unit of level at front position front on the rows of stream (a tile or a seam), if its
+// plane lies inside and it has rows there: its gather, its source, its step and the next
+// level's source on the array it wrote. Needs the stream to have finished every unit before
+// it, in the order of front positions, then levels, and for a seam, both tiles beside it to
+// have finished every unit before it too.
+void sweepStreamUnit(const SweepJob& job, int stream, int front, int level);

@@ -1,9 +1,26 @@
-// The wavefront of a sweep, its row bands, and the array each level overwrites.
+// The wavefront of a sweep, its tiles and seams, and the array each level overwrites.
 #include "medium/sweep_plan.h"
 
 #include <algorithm>
 
-SweepPlan planSweep(int n, int depth, int threads, int bandsPerThread)
+namespace {
+
+// The first row of tile tile, or n - 1 past the last: the tiles start evenly apart.
+int tileStart(const SweepPlan& plan, int tile)
+{
+    if (tile <= 0) {
+        return 1;
+    }
+    if (tile >= plan.tiles) {
+        return plan.n - 1;
+    }
+    const long long rows = plan.n - 2;
+    return 1 + static_cast<int>(rows * tile / plan.tiles);
+}
+
+}  // namespace
+
+SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
 {
     SweepPlan plan;
     plan.n = n;
@@ -14,8 +31,10 @@ SweepPlan planSweep(int n, int depth, int threads, int bandsPerThread)
         return plan;
     }
     plan.fronts = rows + SWEEP_PLANE_LAG * (depth - 1);
-    const int pairs = (rows + 1) / 2;
-    plan.bands = std::min(pairs, plan.threads * std::max(bandsPerThread, 1));
+    // At least 2 * depth rows a tile: the seams, 2 * (depth - 1) rows at the last level, fit
+    // between the tiles with rows to spare.
+    const int mostTiles = depth > 1 ? std::max(1, rows / (2 * depth)) : rows;
+    plan.tiles = std::min(mostTiles, plan.threads * std::max(tilesPerThread, 1));
     return plan;
 }
 
@@ -25,18 +44,25 @@ int sweepPlane(const SweepPlan& plan, int front, int level)
     return plane >= 1 && plane <= plan.n - 2 ? plane : 0;
 }
 
-SweepRows sweepBandRows(const SweepPlan& plan, int band)
+int sweepStreams(const SweepPlan& plan)
 {
-    const int pairs = (plan.n - 1) / 2;
-    auto bandStart = [&](int b) {
-        return 1 + 2 * static_cast<int>(static_cast<long long>(pairs) * b / plan.bands);
-    };
-    return {bandStart(band), std::min(plan.n - 1, bandStart(band + 1))};
+    return plan.tiles > 0 ? 2 * plan.tiles - 1 : 0;
 }
 
-int sweepBandThread(const SweepPlan& plan, int band)
+bool sweepIsSeam(int stream)
 {
-    return static_cast<int>(static_cast<long long>(band) * plan.threads / plan.bands);
+    return stream % 2 == 1;
+}
+
+SweepRows sweepStreamRows(const SweepPlan& plan, int stream, int level)
+{
+    const int tile = stream / 2;
+    if (sweepIsSeam(stream)) {
+        const int start = tileStart(plan, tile + 1);
+        return {start - level, start + level};
+    }
+    return {tileStart(plan, tile) + (tile > 0 ? level : 0),
+            tileStart(plan, tile + 1) - (tile + 1 < plan.tiles ? level : 0)};
 }
 
 std::vector<bool> sweepOverwritesCurrent(const std::vector<bool>& reverseAfter)

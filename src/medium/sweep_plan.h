@@ -1,6 +1,7 @@
 // The schedule of a sweep: several time steps of a cube in one pass over its planes, as a
-// wavefront in which each level trails the one before by one plane, and the row bands that
-// carry the wavefront. Pure arithmetic; the threads are a number here.
+// wavefront in which each level trails the one before by one plane, cut across the rows into
+// tiles that shrink from level to level and the seams between them that grow. Pure arithmetic;
+// the threads are a number here.
 #pragma once
 
 #include <vector>
@@ -9,49 +10,62 @@
 // on the medium), stay some tens of MB.
 constexpr int MAX_SWEEP_DEPTH = 8;
 
-// Planes by which each level trails the one before. With one, a unit of level j at plane p
-// reads the planes p-1 ... p+1 that the units of level j-1 wrote up to the same front
-// position, so a band runs its units in order (front positions, then levels) and each one
-// waits for the bands beside it to have run every unit before it. The levels in flight then
-// hold about depth + 3 planes of each array (22 MB at depth 4 on the medium), inside L3; a lag
-// of two planes would hold twice as many.
+// Planes by which each level trails the one before. With one, the unit "level j at plane p"
+// reads the planes p-1 ... p+1 of the level before, which the same front position or an
+// earlier one wrote, so a tile runs its units in order (front positions, then levels). The
+// levels in flight then hold about depth + 3 planes of each array (22 MB at depth 4 on the
+// medium), inside L3.
 constexpr int SWEEP_PLANE_LAG = 1;
 
-// Row bands per thread. Each band walks the whole wavefront and waits only for the bands beside
-// it; a band whose thread is busy elsewhere, or put aside by the system, is taken on by threads
-// that would wait anyway, and smaller bands share that out more evenly. Measured on a 15-core
-// AMD EPYC Zen 4 (KVM guest, busy with other work) at 8 and 15 threads, depth 4: 4 bands a
-// thread took 0.6-0.75 of the time per step of 1 band a thread, 2 bands between.
-constexpr int SWEEP_BANDS_PER_THREAD = 4;
+// Tiles per thread. A thread takes the next tile when it has finished one, so a thread that the
+// system slows down takes fewer; smaller tiles share the work more evenly, but step fewer rows
+// a call and leave more to the seams. Measured on a 15-core AMD EPYC Zen 4 (KVM guest, shared
+// host) at 15 threads, depth 2 and 4: 1, 2, 4 and 8 tiles a thread within the host's noise of
+// each other; one thread steps bands of 10 rows 1.2 x, of 4 rows 1.4 x slower a cell than of
+// 41 rows, and one tile a thread leaves the sweep to its slowest thread.
+constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
 // unit "level j at plane 1 + f - SWEEP_PLANE_LAG * j" for each level whose plane lies inside.
-// Rows 1 ... n-2 are cut into bands; a band runs its units one after another, each once both
-// bands beside it have finished the units before it.
+//
+// Rows 1 ... n-2 are cut into tiles, and level j of a tile leaves out j rows on each side that
+// faces another tile; the seam between two tiles steps those rows, 2j at level j. A level j
+// row reads the rows beside it of the levels before, which lie inside the tile's rows of those
+// levels. So a tile depends on nothing but itself and runs on one thread from its first unit
+// to its last, and a seam's unit depends only on the units of the two tiles beside it up to
+// the same one (front positions, then levels). Neither overwrites a cell the other still
+// reads: a tile's next level stays two rows clear of the seam's rows.
+//
+// The streams of units, in row order: tile 0, seam 0, tile 1, seam 1, ..., the last tile.
 struct SweepPlan {
     int n = 0;
     int depth = 0;
     int fronts = 0;  // front positions, 0 when there is nothing to step
-    int bands = 0;   // bands of rows
+    int tiles = 0;   // tiles of rows; a seam between each two
     int threads = 0;
 };
 
-// The plan for depth levels on threads threads (fewer than 1 count as 1), with bandsPerThread
-// bands for each, or fewer where the rows are too few. Bands start on odd rows, as the step's.
-SweepPlan planSweep(int n, int depth, int threads, int bandsPerThread = SWEEP_BANDS_PER_THREAD);
+// The plan for depth levels on threads threads (fewer than 1 count as 1), with tilesPerThread
+// tiles for each, or fewer where the rows are too few for the seams to fit between them: a
+// tile holds at least 2 * depth rows.
+SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread = SWEEP_TILES_PER_THREAD);
 
 // The plane that level runs at front position front, or 0 when none does.
 int sweepPlane(const SweepPlan& plan, int front, int level);
 
-// Rows [yBegin, yEnd) of a band, never empty; the bands together cover rows 1 ... n-2 in order.
+// Streams in the plan: its tiles and the seams between them.
+int sweepStreams(const SweepPlan& plan);
+
+// Whether a stream is a seam (odd streams) rather than a tile (even ones).
+bool sweepIsSeam(int stream);
+
+// Rows [yBegin, yEnd) of a stream at a level, empty when yBegin == yEnd. At each level the
+// streams' rows cover rows 1 ... n-2 in order, each once.
 struct SweepRows {
     int yBegin;
     int yEnd;
 };
-SweepRows sweepBandRows(const SweepPlan& plan, int band);
-
-// The thread that runs a band first: each thread has a run of neighbouring bands.
-int sweepBandThread(const SweepPlan& plan, int band);
+SweepRows sweepStreamRows(const SweepPlan& plan, int stream, int level);
 
 // Which array each level overwrites, given after which levels time is reversed:
 // true for the array that was current before the sweep. Level 0 overwrites the current array

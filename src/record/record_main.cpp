@@ -237,14 +237,9 @@ int main(int argc, char** argv)
     Recording run(options);
     run.showProgress = isatty(STDERR_FILENO) == 1;
     run.start = std::chrono::steady_clock::now();
-    if (stopSignal == 0 && *sweepDepth == 1) {
-        runFrames(
-            screen, art.markSurface, art.labels,
-            [&run](SDL_Surface* frame, const RunState&) { presentFrame(run, frame); },
-            [&run](const RunState&) { return frameCommand(run); });
-    } else if (stopSignal == 0) {
-        // The keys are known before the run, so the medium advances by sweeps; only the frames
-        // written are gathered and drawn, alongside the next sweep.
+    if (stopSignal == 0) {
+        // The keys are known before the run, so the medium may advance by sweeps; only the
+        // frames written are gathered and drawn, alongside the next sweep or step.
         SweptRun swept;
         swept.depth = *sweepDepth;
         swept.lastFrame = options.frames.last;
