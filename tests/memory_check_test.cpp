@@ -72,7 +72,7 @@ TEST(MemoryNeeds, TheMediumAndTheRest)
     // The peaks measured on 15 hardware threads with 8 MiB stacks, and the limits that ran.
     EXPECT_GT(window.addressSpace, 4580672ull * 1024);
     EXPECT_LE(window.addressSpace, 4700000ull * 1024);
-    EXPECT_GT(recorder.addressSpace, 2239324ull * 1024);
+    EXPECT_GT(recorder.addressSpace, 2214384ull * 1024);
     EXPECT_LE(recorder.addressSpace, 2300000ull * 1024);
     EXPECT_EQ(recorderNeeds(16, 8 * MIB, false).addressSpace, recorder.addressSpace + 8 * MIB);
     EXPECT_LT(windowNeeds(2, 2, 8 * MIB).addressSpace, window.addressSpace);

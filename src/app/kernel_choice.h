@@ -32,10 +32,11 @@ std::string useRequestedStencilKernel();
 // medium, 1 for single steps.
 constexpr const char* SWEEP_VARIABLE = "WAVE_MEDIUM_SWEEP";
 
-// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty: single steps, the
-// fastest in the whole runs measured (a 15-core AMD EPYC Zen 4 on a busy host, where sweeps of
-// 2 and 4 steps took 1.2-1.4 times as long; docs/performance.md).
-constexpr int DEFAULT_SWEEP_DEPTH = 1;
+// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty: 0, for the one its
+// trials measure the faster as the run goes (DepthTrials), single steps or sweeps. On a
+// 15-core AMD EPYC Zen 4 shared with other work either one was the faster at times
+// (docs/performance.md).
+constexpr int DEFAULT_SWEEP_DEPTH = 0;
 
 // The depth requested gives, a whole number from 1 to MAX_SWEEP_DEPTH in decimal digits; null
 // or empty, DEFAULT_SWEEP_DEPTH. Otherwise nothing, and error holds one line that names the

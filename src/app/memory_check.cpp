@@ -16,11 +16,10 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
 // renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
-// The recorder's sweeps add their gathered slices, four sets of 1.56 MB for each level (one
-// being filled, the others waiting for their frames to be drawn or being drawn), and a source's
-// impulses, 0.9 MB for each level: 57 MB at the deepest sweep.
+// The recorder's sweeps add 16 gathered slices of 1.56 MB, in which the frames shown wait to be
+// drawn, and a source's impulses, 0.9 MB for each level: 32 MB at the deepest sweep.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
-constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 64 * MIB;
+constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 32 * MIB;
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 
@@ -31,8 +30,8 @@ constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 // per hardware thread each with a malloc arena.
 constexpr std::uint64_t WINDOW_LIBRARY_ADDRESS_SPACE = 384 * MIB;
 // The recorder's libraries and the deepest sweep's buffers: on 15 hardware threads with 8 MiB
-// stacks it peaked at 2.29 GB of address space (depth 8; 2.24 GB at depth 1) against the 2.31 GB
-// counted.
+// stacks it peaked at 2.27 GB of address space (sweeps of 8; 2.26 GB with single steps) against
+// the 2.31 GB counted.
 constexpr std::uint64_t RECORDER_LIBRARY_ADDRESS_SPACE = 96 * MIB;
 // The address space that the C library reserves for a thread that allocates: one heap.
 constexpr std::uint64_t MALLOC_ARENA_BYTES = 64 * MIB;

@@ -2,11 +2,15 @@
 // the sweeps before presented meanwhile on a thread of their own.
 #include "app/swept_frames.h"
 
+#include "app/depth_trials.h"
+
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "medium/sweep.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,68 +23,67 @@ namespace {
 struct SweptFrame {
     int frame;
     RunState drawn;  // the state the frame is drawn with
-    bool shown;
+    // The slice gathered for the frame when it is shown, else null.
+    std::vector<float>* slice;
 };
 
-// The frames of one sweep and the slices gathered for them, one per level.
-struct SweepBatch {
-    std::vector<SweptFrame> frames;
-    std::vector<std::vector<float>> slices;
-};
+// The frames of one sweep.
+using SweepBatch = std::vector<SweptFrame>;
 
-// Batches in a run: one filled by the sweep, the others waiting for their presentation or in
-// it. With more than two, a frame whose presentation takes longer than a sweep (one PNG costs
-// about as much as a single step) holds up no sweep as long as the frames after it take less.
-constexpr int BATCHES = 4;
+// Slices that the frames shown may wait in for their presentation. A PNG costs about as much
+// as a single step, so a run of frames whose presentation takes longer than their sweeps
+// holds up no sweep as long as the frames after it take less.
+constexpr int SLICE_BUFFERS = 16;
 
-// The batches of a run, handed from the sweeps to the presenting thread and back.
+// The sweeps' batches of frames, handed to the presenting thread in order, and the slices
+// handed back once their frames are presented.
 class BatchQueue {
 public:
-    explicit BatchQueue(int depth) : batches_(BATCHES)
+    BatchQueue()
+        : slices_(SLICE_BUFFERS,
+                  std::vector<float>(static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE))
     {
-        const std::size_t sliceCells = static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE;
-        for (SweepBatch& batch : batches_) {
-            batch.slices.assign(static_cast<std::size_t>(depth), std::vector<float>(sliceCells));
-            free_.push_back(&batch);
+        for (std::vector<float>& slice : slices_) {
+            free_.push_back(&slice);
         }
     }
 
-    // A batch to fill, once one has been presented.
-    SweepBatch& takeFree()
+    // A slice to gather into, once one is free.
+    std::vector<float>* takeSlice()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !free_.empty(); });
-        SweepBatch* batch = free_.front();
+        std::vector<float>* slice = free_.front();
         free_.pop_front();
-        return *batch;
+        return slice;
     }
 
-    // Hands a filled batch on for its presentation.
-    void present(SweepBatch& batch)
+    // Hands a swept batch on for its presentation.
+    void present(SweepBatch batch)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        filled_.push_back(&batch);
+        filled_.push_back(std::move(batch));
         changed_.notify_all();
     }
 
-    // The next batch to present, or null once the sweeps are over and every batch presented.
-    SweepBatch* takeFilled()
+    // The next batch to present, false once the sweeps are over and every batch presented.
+    bool takeBatch(SweepBatch& batch)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !filled_.empty() || over_; });
         if (filled_.empty()) {
-            return nullptr;
+            return false;
         }
-        SweepBatch* batch = filled_.front();
+        batch = std::move(filled_.front());
         filled_.pop_front();
-        return batch;
+        return true;
     }
 
-    // Gives a presented batch back to be filled again.
-    void giveBack(SweepBatch& batch)
+    // Gives a presented frame's slice back.
+    void giveBack(std::vector<float>* slice)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(&batch);
+        free_.push_back(slice);
         changed_.notify_all();
     }
 
@@ -93,11 +96,11 @@ public:
     }
 
 private:
-    std::vector<SweepBatch> batches_;
+    std::vector<std::vector<float>> slices_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<SweepBatch*> free_;
-    std::deque<SweepBatch*> filled_;
+    std::deque<std::vector<float>*> free_;
+    std::deque<SweepBatch> filled_;
     bool over_ = false;
 };
 
@@ -108,18 +111,21 @@ public:
     Presenter(BatchQueue& queue, SDL_Surface* screen, SDL_Surface* markSurface,
               const LabelSet& labels, const SweptRun& run)
         : queue_(queue), thread_([this, screen, markSurface, &labels, &run] {
-              while (SweepBatch* batch = queue_.takeFilled()) {
-                  for (std::size_t level = 0; level < batch->frames.size() && !quit_; ++level) {
-                      const SweptFrame& frame = batch->frames[level];
-                      if (frame.shown) {
+              SweepBatch batch;
+              while (queue_.takeBatch(batch)) {
+                  for (const SweptFrame& frame : batch) {
+                      if (frame.slice != nullptr && !quit_) {
                           drawGatheredFrame(screen, markSurface, labels, frame.drawn,
-                                            batch->slices[level].data());
+                                            frame.slice->data());
                       }
-                      if (run.present(frame.frame, screen, frame.drawn) == Command::quit) {
+                      if (!quit_ &&
+                          run.present(frame.frame, screen, frame.drawn) == Command::quit) {
                           quit_.store(true);
                       }
+                      if (frame.slice != nullptr) {
+                          queue_.giveBack(frame.slice);
+                      }
                   }
-                  queue_.giveBack(*batch);
               }
           })
     {
@@ -148,22 +154,31 @@ private:
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                     const SweptRun& run)
 {
-    BatchQueue queue(run.depth);
+    DepthTrials trials(run.depth > 0 ? std::vector<int>{run.depth}
+                                     : std::vector<int>{1, TRIED_SWEEP_DEPTH});
+    const int deepest = std::max(run.depth, TRIED_SWEEP_DEPTH);
+    BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
-    std::vector<SourceImpulses> impulses(static_cast<std::size_t>(run.depth));
+    std::vector<SourceImpulses> impulses(static_cast<std::size_t>(deepest));
     RunState state;
     int next = 0;
     while (next <= run.lastFrame && !presenter.quit()) {
-        SweepBatch& batch = queue.takeFree();
-        batch.frames.clear();
+        // A sweep's time holds any wait for a free slice, so that presentations that fall
+        // behind count against the depth that let them.
+        const auto start = std::chrono::steady_clock::now();
+        const int depth = trials.depth();
+        SweepBatch batch;
         std::vector<SweepLevel> levels;
-        while (static_cast<int>(levels.size()) < run.depth && next <= run.lastFrame) {
+        while (static_cast<int>(levels.size()) < depth && next <= run.lastFrame) {
             const std::size_t level = levels.size();
             RunState after = state;
             const FrameEffects effects = advanceRunState(after, run.scripted(next));
             SweepLevel at;
-            const bool shown = run.shown(next);
-            at.gathered = shown ? batch.slices[level].data() : nullptr;
+            std::vector<float>* slice = nullptr;
+            if (run.shown(next)) {
+                slice = queue.takeSlice();
+                at.gathered = slice->data();
+            }
             if (effects.source) {
                 impulses[level] = sphericalSourceImpulses(SOURCE_WAVELENGTH, effects.sourceFrame);
                 at.source = &impulses[level];
@@ -173,13 +188,19 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             // A level the sweep cannot take starts the next one.
             if (!sweepProblem(MEDIUM_SIZE, levels).empty()) {
                 levels.pop_back();
+                if (slice != nullptr) {
+                    queue.giveBack(slice);
+                }
                 break;
             }
-            batch.frames.push_back({next, state, shown});
+            batch.push_back({next, state, slice});
             state = after;
             ++next;
         }
         sweepMedium(levels);
         queue.present(batch);
+        trials.count(
+            static_cast<int>(levels.size()),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

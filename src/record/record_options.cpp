@@ -2,6 +2,7 @@
 #include "record/record_options.h"
 
 #include "app/decimal.h"
+#include "app/depth_trials.h"
 #include "app/kernel_choice.h"
 #include "medium/sweep_plan.h"
 
@@ -268,13 +269,15 @@ std::string recordUsage()
            "  --fps N                     frames per second of the film (default 30)\n"
            "  --help, --version           print this text or the version and exit\n"
            "\n"
-           "WAVE_MEDIUM_SWEEP=N, 2 to " +
+           "Only the frames written are drawn; they are drawn, encoded and written on a thread\n"
+           "of their own while the medium goes on. WAVE_MEDIUM_SWEEP=N, 2 to " +
            std::to_string(MAX_SWEEP_DEPTH) +
-           ", advances the medium N time steps per pass (a sweep); the\n"
-           "frames written are then drawn and encoded while the next sweep runs, and the others\n"
-           "are not drawn. 1 gives single steps; unset, " +
-           std::to_string(DEFAULT_SWEEP_DEPTH) +
-           ". WAVE_MEDIUM_KERNEL picks the step's kernel.\n"
+           ", advances the\n"
+           "medium N time steps per pass (a sweep), 1 in single steps; unset, the recorder times\n"
+           "single steps against sweeps of " +
+           std::to_string(TRIED_SWEEP_DEPTH) +
+           " as it runs and goes on with the faster.\n"
+           "WAVE_MEDIUM_KERNEL picks the step's kernel. "
            "Every choice gives the same frames.\n"
            "\n"
            "Files appear only when complete. Ctrl+C stops the run; the frames finished so far are\n"
