@@ -15,8 +15,9 @@ constexpr int TRIED_SWEEP_DEPTH = 4;
 constexpr int TRIAL_WINDOW_FRAMES = 16;
 constexpr int TRIAL_WINDOWS_PER_DEPTH = 2;
 
-// Frames run at the faster depth between two trials.
-constexpr int FRAMES_BETWEEN_TRIALS = 256;
+// Frames run at the faster depth between two trials: the slower depth runs 32 frames in every
+// 576, so that a trial costs about 1 % where one depth is 20 % slower.
+constexpr int FRAMES_BETWEEN_TRIALS = 512;
 
 class DepthTrials {
 public:
