@@ -34,7 +34,14 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
     // At least 2 * depth rows a tile: the seams, 2 * (depth - 1) rows at the last level, fit
     // between the tiles with rows to spare.
     const int mostTiles = depth > 1 ? std::max(1, rows / (2 * depth)) : rows;
-    plan.tiles = std::min(mostTiles, plan.threads * std::max(tilesPerThread, 1));
+    // And tiles narrow enough for their levels in flight to fit SWEEP_TILE_BYTES.
+    const long long rowsInFlight =
+        static_cast<long long>(SWEEP_TILE_BYTES) /
+        ((depth + 3LL) * 2 * static_cast<long long>(n) * static_cast<long long>(sizeof(float)));
+    const int fewestTiles =
+        static_cast<int>((rows + std::max(rowsInFlight, 1LL) - 1) / std::max(rowsInFlight, 1LL));
+    plan.tiles =
+        std::min(mostTiles, std::max(fewestTiles, plan.threads * std::max(tilesPerThread, 1)));
     return plan;
 }
 

@@ -25,6 +25,12 @@ constexpr int SWEEP_PLANE_LAG = 1;
 // 41 rows, and one tile a thread leaves the sweep to its slowest thread.
 constexpr int SWEEP_TILES_PER_THREAD = 2;
 
+// Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
+// take: with fewer threads the tiles are cut narrower to stay about this size, near the 1 MB L2
+// of a core. Measured on the Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB)
+// 0.93-0.98 x the single step's time per step, of 311 rows 1.07-1.21 x.
+constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
+
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
 // unit "level j at plane 1 + f - SWEEP_PLANE_LAG * j" for each level whose plane lies inside.
 //
@@ -46,8 +52,8 @@ struct SweepPlan {
 };
 
 // The plan for depth levels on threads threads (fewer than 1 count as 1), with tilesPerThread
-// tiles for each, or fewer where the rows are too few for the seams to fit between them: a
-// tile holds at least 2 * depth rows.
+// tiles for each, more where the tiles would outgrow SWEEP_TILE_BYTES, fewer where the rows are
+// too few for the seams to fit between them: a tile holds at least 2 * depth rows.
 SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread = SWEEP_TILES_PER_THREAD);
 
 // The plane that level runs at front position front, or 0 when none does.
