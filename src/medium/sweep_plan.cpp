@@ -5,7 +5,12 @@
 
 namespace {
 
-// The first row of tile tile, or n - 1 past the last: the tiles start evenly apart.
+// The first row of tile tile, or n - 1 past the last. The tiles narrow from the first to the
+// last, 1.5 to 0.5 times the mean in even steps, as the threads take them in order: a thread
+// that takes one of the last tiles, while the others finish theirs, takes a small one, so the
+// sweep's end waits less for a thread that the system slows down. Measured on a 15-core AMD
+// EPYC Zen 4 (KVM guest, shared host) at 15 threads, 30 tiles: depth 4, 1.03-1.15 x the single
+// step's time per step against 1.19-1.34 x with even tiles; depth 2, 1.17 against 1.30.
 int tileStart(const SweepPlan& plan, int tile)
 {
     if (tile <= 0) {
@@ -14,8 +19,11 @@ int tileStart(const SweepPlan& plan, int tile)
     if (tile >= plan.tiles) {
         return plan.n - 1;
     }
+    // Rows before tile t: rows * (1.5 t - t (t - 1) / (2 (k - 1))) / k.
     const long long rows = plan.n - 2;
-    return 1 + static_cast<int>(rows * tile / plan.tiles);
+    const long long k = plan.tiles;
+    const long long t = tile;
+    return 1 + static_cast<int>(rows * (3 * t * (k - 1) - t * (t - 1)) / (2 * k * (k - 1)));
 }
 
 }  // namespace
@@ -31,15 +39,17 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
         return plan;
     }
     plan.fronts = rows + SWEEP_PLANE_LAG * (depth - 1);
-    // At least 2 * depth rows a tile: the seams, 2 * (depth - 1) rows at the last level, fit
-    // between the tiles with rows to spare.
-    const int mostTiles = depth > 1 ? std::max(1, rows / (2 * depth)) : rows;
-    // And tiles narrow enough for their levels in flight to fit SWEEP_TILE_BYTES.
+    // At least 2 * depth rows in the last and smallest tile, half the mean: the seams,
+    // 2 * (depth - 1) rows at the last level, fit between the tiles with rows to spare.
+    const int mostTiles = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
+    // And the first and largest tile, 1.5 times the mean, narrow enough for its levels in
+    // flight to fit SWEEP_TILE_BYTES.
     const long long rowsInFlight =
-        static_cast<long long>(SWEEP_TILE_BYTES) /
-        ((depth + 3LL) * 2 * static_cast<long long>(n) * static_cast<long long>(sizeof(float)));
+        std::max(1LL, static_cast<long long>(SWEEP_TILE_BYTES) /
+                          ((depth + 3LL) * 2 * static_cast<long long>(n) *
+                           static_cast<long long>(sizeof(float))));
     const int fewestTiles =
-        static_cast<int>((rows + std::max(rowsInFlight, 1LL) - 1) / std::max(rowsInFlight, 1LL));
+        static_cast<int>((3LL * rows + 2 * rowsInFlight - 1) / (2 * rowsInFlight));
     plan.tiles =
         std::min(mostTiles, std::max(fewestTiles, plan.threads * std::max(tilesPerThread, 1)));
     return plan;

@@ -27,7 +27,7 @@ constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
 // take: with fewer threads the tiles are cut narrower to stay about this size, near the 1 MB L2
-// of a core. Measured on the Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB)
+// of a core, up to depth 6 (deeper, the smallest tile's 2 * depth rows come first). Measured on the Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB)
 // 0.93-0.98 x the single step's time per step, of 311 rows 1.07-1.21 x.
 constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 
@@ -53,7 +53,7 @@ struct SweepPlan {
 
 // The plan for depth levels on threads threads (fewer than 1 count as 1), with tilesPerThread
 // tiles for each, more where the tiles would outgrow SWEEP_TILE_BYTES, fewer where the rows are
-// too few for the seams to fit between them: a tile holds at least 2 * depth rows.
+// too few for the seams to fit between them: the smallest tile holds at least 2 * depth rows.
 SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread = SWEEP_TILES_PER_THREAD);
 
 // The plane that level runs at front position front, or 0 when none does.
