@@ -109,9 +109,8 @@ TEST(SweepPlan, TilesAndSeamsCoverEveryRowAndReadOnlyTheirNeighbours)
                     EXPECT_EQ(row, std::max(n - 1, 1));
                 }
                 // However few the threads, a tile of the medium keeps its levels in flight
-                // near one core's L2; from depth 7 on, the smallest tile's 2 * depth rows come
-                // first.
-                if (n == 624 && depth <= 6 && streams > 0) {
+                // near one core's L2.
+                if (n == 624 && streams > 0) {
                     const SweepRows first = sweepStreamRows(plan, 0, 0);
                     EXPECT_LE((first.yEnd - first.yBegin) * (depth + 3LL) * 2 * n * 4,
                               SWEEP_TILE_BYTES);

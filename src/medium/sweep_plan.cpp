@@ -19,8 +19,11 @@ int tileStart(const SweepPlan& plan, int tile)
     if (tile >= plan.tiles) {
         return plan.n - 1;
     }
-    // Rows before tile t: rows * (1.5 t - t (t - 1) / (2 (k - 1))) / k.
     const long long rows = plan.n - 2;
+    if (!plan.narrowing) {
+        return 1 + static_cast<int>(rows * tile / plan.tiles);
+    }
+    // Rows before tile t: rows * (1.5 t - t (t - 1) / (2 (k - 1))) / k.
     const long long k = plan.tiles;
     const long long t = tile;
     return 1 + static_cast<int>(rows * (3 * t * (k - 1) - t * (t - 1)) / (2 * k * (k - 1)));
@@ -39,9 +42,13 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
         return plan;
     }
     plan.fronts = rows + SWEEP_PLANE_LAG * (depth - 1);
-    // At least 2 * depth rows in the last and smallest tile, half the mean: the seams,
-    // 2 * (depth - 1) rows at the last level, fit between the tiles with rows to spare.
-    const int mostTiles = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
+    // At least 2 * depth rows in each tile: the seams, 2 * (depth - 1) rows at the last level,
+    // fit between the tiles with rows to spare. Narrowing tiles keep that in the last and
+    // smallest, half the mean; where that would leave fewer tiles than asked for, the tiles
+    // stay even (measured at depth 8, 15 threads: 19 narrowing tiles 1.35 x the single step's
+    // time per step, 30 even ones 1.19 x).
+    const int mostEven = std::max(1, depth > 1 ? rows / (2 * depth) : rows);
+    const int mostNarrowing = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
     // And the first and largest tile, 1.5 times the mean, narrow enough for its levels in
     // flight to fit SWEEP_TILE_BYTES.
     const long long rowsInFlight =
@@ -50,8 +57,9 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
                            static_cast<long long>(sizeof(float))));
     const int fewestTiles =
         static_cast<int>((3LL * rows + 2 * rowsInFlight - 1) / (2 * rowsInFlight));
-    plan.tiles =
-        std::min(mostTiles, std::max(fewestTiles, plan.threads * std::max(tilesPerThread, 1)));
+    const int wanted = std::max(fewestTiles, plan.threads * std::max(tilesPerThread, 1));
+    plan.narrowing = wanted <= mostNarrowing;
+    plan.tiles = std::min(plan.narrowing ? mostNarrowing : mostEven, wanted);
     return plan;
 }
 
