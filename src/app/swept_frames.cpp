@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,7 +199,7 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             ++next;
         }
         sweepMedium(levels);
-        queue.present(batch);
+        queue.present(std::move(batch));
         trials.count(
             static_cast<int>(levels.size()),
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -27,9 +27,8 @@ constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
 // take: with fewer threads the tiles are cut narrower to stay about this size, near the 1 MB L2
-// of a core. Measured on the
-// Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB) 0.93-0.98 x the single step's time
-// per step, of 311 rows 1.07-1.21 x.
+// of a core. Measured on the Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB)
+// 0.93-0.98 x the single step's time per step, of 311 rows 1.07-1.21 x.
 constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 
 // A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
