@@ -2,6 +2,7 @@
 #include "bench/summary.h"
 
 #include "bench/bench.h"
+#include "medium/sweep_plan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,7 +132,7 @@ void SummaryReporter::printSweeps() const
                 if (!has(sweep) || !has(step)) {
                     continue;
                 }
-                const double perStep = best(sweep) / depth;
+                const double perStep = best(sweep) / (SWEEPS_PER_CALL * depth);
                 const std::string name =
                     std::string(stencilKernelName(kernel)) + " sweep " + std::to_string(depth);
                 std::printf("  %-48s %6.2f   (%s)\n", (name + " per step / step" + at).c_str(),

@@ -13,8 +13,13 @@
 
 namespace {
 
-// Whether a sweep of depth levels leaves the checked planes of both arrays, and the roles, as
-// depth single steps do. Keeps a copy of the medium meanwhile (1.9 GB) and puts it back after.
+// Sweeps of depth levels in the checks, one call: two, so that the second's tiles start while
+// the first's still run.
+constexpr int CHECKED_SWEEPS = 2;
+
+// Whether CHECKED_SWEEPS sweeps of depth levels leave the checked planes of both arrays, and
+// the roles, as the same single steps do. Keeps a copy of the medium meanwhile (1.9 GB) and puts
+// it back after.
 std::string sweepDifference(StencilKernel kernel, int depth)
 {
     std::vector<float> first(cellsOf(firstField), cellsOf(firstField) + MEDIUM_CELLS);
@@ -29,7 +34,7 @@ std::string sweepDifference(StencilKernel kernel, int depth)
         }
         return cells;
     };
-    for (int step = 0; step < depth; ++step) {
+    for (int step = 0; step < CHECKED_SWEEPS * depth; ++step) {
         stepMediumWith(kernel);
     }
     const std::vector<float> want = planes();
@@ -38,7 +43,7 @@ std::string sweepDifference(StencilKernel kernel, int depth)
     std::memcpy(cellsOf(secondField), second.data(), second.size() * sizeof(float));
     currentField = current;
     otherField = current == &firstField ? &secondField : &firstField;
-    sweepMediumWith(kernel, std::vector<SweepLevel>(depth));
+    sweepMediumWith(kernel, std::vector<SweepLevel>(CHECKED_SWEEPS * depth), depth);
     const std::vector<float> got = planes();
     std::string difference;
     if (currentField != wantCurrent) {
@@ -53,7 +58,8 @@ std::string sweepDifference(StencilKernel kernel, int depth)
     return difference;
 }
 
-// Sweeps back to back; an iteration is one sweep of depth steps, the items its cell updates.
+// Sweeps back to back as the recorder runs them; an iteration is one call of SWEEPS_PER_CALL
+// sweeps of depth steps, the items their cell updates.
 void benchSweepMedium(benchmark::State& state, StencilKernel kernel, int depth, int threads)
 {
     prepareMedium();
@@ -62,11 +68,12 @@ void benchSweepMedium(benchmark::State& state, StencilKernel kernel, int depth, 
         state.SkipWithError(("the sweep differs from single steps in " + wrong).c_str());
         return;
     }
-    const std::vector<SweepLevel> levels(depth);
+    const std::vector<SweepLevel> levels(static_cast<std::size_t>(SWEEPS_PER_CALL) * depth);
     for (auto _ : state) {
-        sweepMediumWith(kernel, levels);
+        sweepMediumWith(kernel, levels, depth);
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations() * depth * INTERIOR_CELLS));
+    state.SetItemsProcessed(
+        std::int64_t(state.iterations() * SWEEPS_PER_CALL * depth * INTERIOR_CELLS));
     state.counters["depth"] = depth;
 }
 

@@ -152,8 +152,8 @@ TEST(Sweep, RefusesWhatItCannotSweep)
         bool refused;
     } cases[] = {
         {{}, true},
-        {std::vector<SweepLevel>(MAX_SWEEP_DEPTH), false},
-        {std::vector<SweepLevel>(MAX_SWEEP_DEPTH + 1), true},
+        {std::vector<SweepLevel>(MAX_SWEPT_LEVELS), false},
+        {std::vector<SweepLevel>(MAX_SWEPT_LEVELS + 1), true},
         {{{nullptr, &inside, false}, {nullptr, &inside, true}, {}}, false},
         {{{nullptr, nullptr, true}, {nullptr, &inside, false}}, true},
         {{{nullptr, &onTheFace, false}}, true},
@@ -223,42 +223,81 @@ void singleSteps(float*& current, float*& other, int n, int column,
     }
 }
 
-// What happens between the steps of one sweep.
+// What happens between the steps of one call's sweeps.
 struct Scenario {
     std::string name;
-    int depth;
+    int levels;
+    int depth;  // levels per sweep
     std::vector<int> sourceLevels;
     std::vector<int> reversals;  // levels after which time is reversed
 };
 
-// Every scenario of one depth.
+// Levels 0 ... last.
+std::vector<int> levelsThrough(int last)
+{
+    std::vector<int> levels;
+    for (int level = 0; level <= last; ++level) {
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+// Every scenario of one depth: one sweep, with a reversal after every level, the source ending
+// after every level or starting at it; and three sweeps in one call, the last of one level,
+// with the same around the first two sweeps' ends.
 std::vector<Scenario> scenarios(int depth)
 {
     std::vector<Scenario> all;
-    {
-        const std::string at = "depth " + std::to_string(depth) + ", ";
-        all.push_back({at + "steps alone", depth, {}, {}});
-        for (int k = 0; k < depth; ++k) {
-            Scenario lastSource{at + "source's last level " + std::to_string(k), depth, {}, {}};
-            for (int level = 0; level <= k; ++level) {
-                lastSource.sourceLevels.push_back(level);
+    const std::string at = "depth " + std::to_string(depth) + ", ";
+    all.push_back({at + "steps alone", depth, depth, {}, {}});
+    for (int k = 0; k < depth; ++k) {
+        all.push_back(
+            {at + "source's last level " + std::to_string(k), depth, depth, levelsThrough(k), {}});
+        all.push_back({at + "reversal after level " + std::to_string(k), depth, depth, {}, {k}});
+        if (k > 0) {
+            Scenario firstSource{
+                at + "source from level " + std::to_string(k), depth, depth, {}, {}};
+            for (int level = k; level < depth; ++level) {
+                firstSource.sourceLevels.push_back(level);
             }
-            all.push_back(lastSource);
-            all.push_back({at + "reversal after level " + std::to_string(k), depth, {}, {k}});
-            if (k > 0) {
-                Scenario firstSource{at + "source from level " + std::to_string(k), depth, {}, {}};
-                for (int level = k; level < depth; ++level) {
-                    firstSource.sourceLevels.push_back(level);
-                }
-                all.push_back(firstSource);
-                all.push_back({at + "reversals after levels " + std::to_string(k - 1) + " and " +
-                                   std::to_string(k),
-                               depth,
-                               {},
-                               {k - 1, k}});
-            }
+            all.push_back(firstSource);
+            all.push_back({at + "reversals after levels " + std::to_string(k - 1) + " and " +
+                               std::to_string(k),
+                           depth,
+                           depth,
+                           {},
+                           {k - 1, k}});
         }
     }
+    if (depth == 1) {
+        return all;
+    }
+    const int levels = 2 * depth + 1;
+    const std::string three = at + "three sweeps, ";
+    all.push_back({three + "steps alone", levels, depth, {}, {}});
+    for (int end : {depth, 2 * depth}) {
+        for (int k = end - 2; k <= end; ++k) {
+            all.push_back(
+                {three + "reversal after level " + std::to_string(k), levels, depth, {}, {k}});
+            all.push_back({three + "source's last level " + std::to_string(k),
+                           levels,
+                           depth,
+                           levelsThrough(k),
+                           {}});
+        }
+        all.push_back({three + "reversals after levels " + std::to_string(end - 1) + " and " +
+                           std::to_string(end),
+                       levels,
+                       depth,
+                       {},
+                       {end - 1, end}});
+    }
+    Scenario lateSource{
+        three + "source from level " + std::to_string(depth), levels, depth, {}, {}};
+    for (int level = depth; level < levels; ++level) {
+        lateSource.sourceLevels.push_back(level);
+    }
+    all.push_back(lateSource);
     return all;
 }
 
@@ -298,13 +337,13 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
             break;
         }
         std::vector<SourceImpulses> sources;
-        for (int level = 0; level < scenario.depth; ++level) {
+        for (int level = 0; level < scenario.levels; ++level) {
             sources.push_back(randomImpulses(n, random));
         }
         const std::size_t sliceCells = static_cast<std::size_t>(n) * n;
-        std::vector<Cube> wantSlices(scenario.depth, Cube(sliceCells, -7.0f));
-        std::vector<SweepLevel> want(scenario.depth);
-        for (int level = 0; level < scenario.depth; ++level) {
+        std::vector<Cube> wantSlices(scenario.levels, Cube(sliceCells, -7.0f));
+        std::vector<SweepLevel> want(scenario.levels);
+        for (int level = 0; level < scenario.levels; ++level) {
             want[level].gathered = wantSlices[level].data();
         }
         for (int level : scenario.sourceLevels) {
@@ -325,9 +364,9 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                              std::to_string(threads) + " threads");
                 const ThreadCount count(threads);
-                std::vector<Cube> gotSlices(scenario.depth, Cube(sliceCells, -9.0f));
+                std::vector<Cube> gotSlices(scenario.levels, Cube(sliceCells, -9.0f));
                 std::vector<SweepLevel> got = want;
-                for (int level = 0; level < scenario.depth; ++level) {
+                for (int level = 0; level < scenario.levels; ++level) {
                     got[level].gathered = gotSlices[level].data();
                 }
                 // Now and then the calling thread is kept away at first, so that its tiles are
@@ -344,12 +383,12 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 Cube gotSecond = second;
                 float* current = gotFirst.data();
                 float* other = gotSecond.data();
-                sweepCubeWith(kernel, current, other, n, column, got, work);
+                sweepCubeWith(kernel, current, other, n, column, got, scenario.depth, work);
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
                 EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
                 ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
                 ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
-                for (int level = 0; level < scenario.depth; ++level) {
+                for (int level = 0; level < scenario.levels; ++level) {
                     ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
                         << "slice of level " << level;
                 }

@@ -24,10 +24,10 @@ public:
     // Trials among depths (each 1 ... MAX_SWEEP_DEPTH); with one depth, that one throughout.
     explicit DepthTrials(std::vector<int> depths);
 
-    // The depth of the next sweep.
+    // The depth of the next call's sweeps.
     int depth() const;
 
-    // Counts the last sweep: its frames, at most depth(), and the seconds it took.
+    // Counts the last call: its frames, at most TRIAL_WINDOW_FRAMES, and the seconds it took.
     void count(int frames, double seconds);
 
 private:

@@ -157,7 +157,7 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
 {
     DepthTrials trials(run.depth > 0 ? std::vector<int>{run.depth}
                                      : std::vector<int>{1, TRIED_SWEEP_DEPTH});
-    const int deepest = std::max(run.depth, TRIED_SWEEP_DEPTH);
+    const int deepest = std::max(run.depth, TRIED_SWEEP_DEPTH) * SWEEPS_PER_CALL;
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
     std::vector<SourceImpulses> impulses(static_cast<std::size_t>(deepest));
@@ -170,15 +170,23 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         const int depth = trials.depth();
         SweepBatch batch;
         std::vector<SweepLevel> levels;
-        while (static_cast<int>(levels.size()) < depth && next <= run.lastFrame) {
+        int slices = 0;
+        while (static_cast<int>(levels.size()) < depth * SWEEPS_PER_CALL && next <= run.lastFrame) {
             const std::size_t level = levels.size();
+            const bool shown = run.shown(next);
+            // Half the slices at most, so that the frames of the call before are presented
+            // meanwhile from the others.
+            if (shown && slices == SLICE_BUFFERS / 2) {
+                break;
+            }
             RunState after = state;
             const FrameEffects effects = advanceRunState(after, run.scripted(next));
             SweepLevel at;
             std::vector<float>* slice = nullptr;
-            if (run.shown(next)) {
+            if (shown) {
                 slice = queue.takeSlice();
                 at.gathered = slice->data();
+                ++slices;
             }
             if (effects.source) {
                 impulses[level] = sphericalSourceImpulses(SOURCE_WAVELENGTH, effects.sourceFrame);
@@ -186,7 +194,7 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             }
             at.reverseAfter = effects.reversed;
             levels.push_back(at);
-            // A level the sweep cannot take starts the next one.
+            // A level the sweeps cannot take starts the next call.
             if (!sweepProblem(MEDIUM_SIZE, levels).empty()) {
                 levels.pop_back();
                 if (slice != nullptr) {
@@ -198,7 +206,7 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             state = after;
             ++next;
         }
-        sweepMedium(levels);
+        sweepMedium(levels, depth);
         queue.present(std::move(batch));
         trials.count(
             static_cast<int>(levels.size()),

@@ -6,6 +6,7 @@
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -35,8 +36,8 @@ void gatherSliceCells(const float* level, int n, int column, float* gathered, bo
 
 std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
 {
-    if (levels.empty() || levels.size() > static_cast<std::size_t>(MAX_SWEEP_DEPTH)) {
-        return "a sweep has 1 to " + std::to_string(MAX_SWEEP_DEPTH) + " levels, not " +
+    if (levels.empty() || levels.size() > static_cast<std::size_t>(MAX_SWEPT_LEVELS)) {
+        return "a sweep has 1 to " + std::to_string(MAX_SWEPT_LEVELS) + " levels, not " +
                std::to_string(levels.size());
     }
     for (std::size_t level = 0; level < levels.size(); ++level) {
@@ -56,7 +57,34 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
     return {};
 }
 
-void sweepStreamUnit(const SweepJob& job, int stream, int front, int level)
+int sweepCount(const SweepJob& job)
+{
+    const int levels = static_cast<int>(job.levels->size());
+    return (levels + job.plan.depth - 1) / job.plan.depth;
+}
+
+int sweepLevels(const SweepJob& job, int sweep)
+{
+    const int levels = static_cast<int>(job.levels->size());
+    return std::min(job.plan.depth, levels - sweep * job.plan.depth);
+}
+
+int sweepUnits(const SweepJob& job, int sweep)
+{
+    const int levels = sweepLevels(job, sweep);
+    return (job.plan.n - 2 + SWEEP_PLANE_LAG * (levels - 1)) * levels;
+}
+
+int sweepReadyAfter(const SweepJob& job, int sweep, int front)
+{
+    // The last level of the sweep before reaches plane 2 + front at front position
+    // 1 + front + SWEEP_PLANE_LAG * (levels - 1).
+    const int levels = sweepLevels(job, sweep - 1);
+    const long long fronts = 2LL + front + SWEEP_PLANE_LAG * (levels - 1);
+    return static_cast<int>(std::min<long long>(sweepUnits(job, sweep - 1), fronts * levels));
+}
+
+void sweepStreamUnit(const SweepJob& job, int sweep, int stream, int front, int level)
 {
     const int z = sweepPlane(job.plan, front, level);
     const SweepRows rows = sweepStreamRows(job.plan, stream, level);
@@ -65,9 +93,10 @@ void sweepStreamUnit(const SweepJob& job, int stream, int front, int level)
     }
     const int n = job.plan.n;
     const std::vector<SweepLevel>& levels = *job.levels;
-    const SweepLevel& at = levels[static_cast<std::size_t>(level)];
-    float* overwritten = job.overwritesCurrent[level] ? job.current : job.other;
-    const float* read = job.overwritesCurrent[level] ? job.other : job.current;
+    const std::size_t index = static_cast<std::size_t>(sweep) * job.plan.depth + level;
+    const SweepLevel& at = levels[index];
+    float* overwritten = job.overwritesCurrent[index] ? job.current : job.other;
+    const float* read = job.overwritesCurrent[index] ? job.other : job.current;
     if (at.gathered != nullptr) {
         for (int y = rows.yBegin; y < rows.yEnd; ++y) {
             at.gathered[static_cast<std::size_t>(z) * n + y] =
@@ -80,16 +109,50 @@ void sweepStreamUnit(const SweepJob& job, int stream, int front, int level)
     stepPiece(job.kernel, read, overwritten, n, {rows.yBegin, rows.yEnd, z, z + 1});
     // The next level reads this one's cells as its neighbours, so its source's share of the
     // other field goes in now, before any unit of the next level can read these rows.
-    if (level + 1 < job.plan.depth) {
-        if (const SourceImpulses* next = levels[static_cast<std::size_t>(level) + 1].source) {
+    if (index + 1 < levels.size()) {
+        if (const SourceImpulses* next = levels[index + 1].source) {
             applyImpulseRows(overwritten, n, *next, -1, z, rows.yBegin, rows.yEnd);
         }
     }
 }
 
-void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
-                   const std::vector<SweepLevel>& levels, const std::function<void()>& work)
+namespace {
+
+// One level as a single step: the step's own plan shares it out among threads of uneven speed
+// better than a wavefront of tiles, which each run on one thread.
+void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
+               const SweepLevel& level, const std::function<void()>& work)
 {
+    if (level.gathered != nullptr) {
+        gatherSliceCells(current, n, gatherColumn, level.gathered, false);
+    }
+    if (const SourceImpulses* source = level.source) {
+        const int end = source->first + source->size;
+        for (int z = source->first; z < end; ++z) {
+            applyImpulseRows(other, n, *source, -1, z, source->first, end);
+            applyImpulseRows(current, n, *source, 1, z, source->first, end);
+        }
+    }
+    stepInParallel(kernel, other, current, n, 1, n - 1, work);
+    if (!level.reverseAfter) {
+        std::swap(current, other);
+    }
+}
+
+}  // namespace
+
+void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
+                   const std::vector<SweepLevel>& levels, int depth,
+                   const std::function<void()>& work)
+{
+    depth = std::min(depth, static_cast<int>(levels.size()));
+    if (depth <= 1) {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            stepLevel(kernel, current, other, n, gatherColumn, levels[level],
+                      level == 0 ? work : std::function<void()>{});
+        }
+        return;
+    }
     std::vector<bool> reverseAfter;
     for (const SweepLevel& level : levels) {
         reverseAfter.push_back(level.reverseAfter);
@@ -99,50 +162,41 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
                  other,
                  gatherColumn,
                  &levels,
-                 planSweep(n, static_cast<int>(levels.size()), stepThreadCount()),
+                 planSweep(n, depth, stepThreadCount()),
                  sweepOverwritesCurrent(reverseAfter)};
-    // A single level is a single step: the step's own plan shares it out among threads of
-    // uneven speed better than a wavefront of tiles, which each run on one thread.
-    const bool singleStep = levels.size() == 1;
+    // The cells of the slices that no step writes.
     for (std::size_t level = 0; level < levels.size(); ++level) {
         if (levels[level].gathered != nullptr) {
             gatherSliceCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,
-                             levels[level].gathered, !singleStep);
+                             levels[level].gathered, true);
         }
     }
-    // The first level's source on the field it reads goes in before any unit reads it, and
-    // before a single step on the field it overwrites too.
+    // The first level's source on the field it reads goes in before any unit reads it.
     if (const SourceImpulses* first = levels.front().source) {
         const int end = first->first + first->size;
         for (int z = first->first; z < end; ++z) {
             applyImpulseRows(other, n, *first, -1, z, first->first, end);
-            if (singleStep) {
-                applyImpulseRows(current, n, *first, 1, z, first->first, end);
-            }
         }
     }
-    if (singleStep) {
-        stepInParallel(kernel, other, current, n, 1, n - 1, work);
-    } else {
-        sweepInParallel(job, work);
-    }
+    sweepInParallel(job, work);
     if (sweepExchangesRoles(reverseAfter)) {
         std::swap(current, other);
     }
 }
 
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels,
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
                      const std::function<void()>& work)
 {
     float* current = &(*currentField)[0][0][0];
     float* other = &(*otherField)[0][0][0];
-    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, work);
+    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, depth, work);
     if (current != &(*currentField)[0][0][0]) {
         swapFieldRoles();
     }
 }
 
-void sweepMedium(const std::vector<SweepLevel>& levels, const std::function<void()>& work)
+void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
+                 const std::function<void()>& work)
 {
-    sweepMediumWith(stencilKernelInUse(), levels, work);
+    sweepMediumWith(stencilKernelInUse(), levels, depth, work);
 }

@@ -10,6 +10,15 @@
 // on the medium), stay some tens of MB.
 constexpr int MAX_SWEEP_DEPTH = 8;
 
+// The most levels that sweeps run one after another in one call: the next sweep's first tiles
+// start while the last tiles of the one before still run, so that only the last sweep of a call
+// waits for its slowest tile.
+constexpr int MAX_SWEPT_LEVELS = 64;
+
+// Sweeps that a run whose levels are known ahead hands to one call where it can, so that one
+// sweep in so many waits for its slowest tile.
+constexpr int SWEEPS_PER_CALL = 4;
+
 // Planes by which each level trails the one before. With one, the unit "level j at plane p"
 // reads the planes p-1 ... p+1 of the level before, which the same front position or an
 // earlier one wrote, so a tile runs its units in order (front positions, then levels). The
@@ -37,10 +46,13 @@ constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 // Rows 1 ... n-2 are cut into tiles, and level j of a tile leaves out j rows on each side that
 // faces another tile; the seam between two tiles steps those rows, 2j at level j. A level j
 // row reads the rows beside it of the levels before, which lie inside the tile's rows of those
-// levels. So a tile depends on nothing but itself and runs on one thread from its first unit
-// to its last, and a seam's unit depends only on the units of the two tiles beside it up to
-// the same one (front positions, then levels). Neither overwrites a cell the other still
-// reads: a tile's next level stays two rows clear of the seam's rows.
+// levels. So within a sweep a tile depends on nothing but itself and runs on one thread from
+// its first unit to its last, and a seam's unit depends only on the units of the two tiles
+// beside it up to the same one (front positions, then levels). Neither overwrites a cell the
+// other still reads: a tile's next level stays two rows clear of the seam's rows. A sweep that
+// follows another with the same plan reads its last two levels one row past each of its tiles'
+// rows, so a tile of it depends on the tiles and seams beside it in the sweep before, and only
+// as far as its own front position.
 //
 // The streams of units, in row order: tile 0, seam 0, tile 1, seam 1, ..., the last tile.
 struct SweepPlan {
