@@ -27,7 +27,8 @@ public:
     // The depth of the next call's sweeps.
     int depth() const;
 
-    // Counts the last call: its frames, at most TRIAL_WINDOW_FRAMES, and the seconds it took.
+    // Counts the last call: its frames and the seconds it took. A window ends with the call that
+    // fills it.
     void count(int frames, double seconds);
 
 private:

@@ -157,22 +157,21 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
 {
     DepthTrials trials(run.depth > 0 ? std::vector<int>{run.depth}
                                      : std::vector<int>{1, TRIED_SWEEP_DEPTH});
-    const int deepest = std::max(run.depth, TRIED_SWEEP_DEPTH) * SWEEPS_PER_CALL;
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
-    std::vector<SourceImpulses> impulses(static_cast<std::size_t>(deepest));
+    std::vector<SourceImpulses> impulses(MAX_SWEEP_DEPTH);
     RunState state;
     int next = 0;
     while (next <= run.lastFrame && !presenter.quit()) {
-        // A sweep's time holds any wait for a free slice, so that presentations that fall
-        // behind count against the depth that let them.
+        // A call's time holds any wait for a free slice, so that presentations that fall behind
+        // count against the depth that let them.
         const auto start = std::chrono::steady_clock::now();
         const int depth = trials.depth();
         SweepBatch batch;
         std::vector<SweepLevel> levels;
         int slices = 0;
+        int sourced = 0;
         while (static_cast<int>(levels.size()) < depth * SWEEPS_PER_CALL && next <= run.lastFrame) {
-            const std::size_t level = levels.size();
             const bool shown = run.shown(next);
             // Half the slices at most, so that the frames of the call before are presented
             // meanwhile from the others.
@@ -181,6 +180,10 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             }
             RunState after = state;
             const FrameEffects effects = advanceRunState(after, run.scripted(next));
+            // The source's impulses of MAX_SWEEP_DEPTH levels at most, 0.9 MB each.
+            if (effects.source && sourced == MAX_SWEEP_DEPTH) {
+                break;
+            }
             SweepLevel at;
             std::vector<float>* slice = nullptr;
             if (shown) {
@@ -189,8 +192,9 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
                 ++slices;
             }
             if (effects.source) {
-                impulses[level] = sphericalSourceImpulses(SOURCE_WAVELENGTH, effects.sourceFrame);
-                at.source = &impulses[level];
+                impulses[sourced] = sphericalSourceImpulses(SOURCE_WAVELENGTH, effects.sourceFrame);
+                at.source = &impulses[sourced];
+                ++sourced;
             }
             at.reverseAfter = effects.reversed;
             levels.push_back(at);
