@@ -1,6 +1,7 @@
 // Sweeps on small cubes: the wavefront's order, the array each level overwrites, the levels a
 // sweep refuses, and every cell of both arrays and of every gathered slice against single steps,
-// over every kernel, thread count, depth, reversal offset and source's last level.
+// over every kernel, thread count, depth, reversal offset and source's last level, for one
+// sweep and for three in one call.
 #include "medium/sweep.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/stencil.h"

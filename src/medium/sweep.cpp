@@ -37,7 +37,7 @@ void gatherSliceCells(const float* level, int n, int column, float* gathered, bo
 std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
 {
     if (levels.empty() || levels.size() > static_cast<std::size_t>(MAX_SWEPT_LEVELS)) {
-        return "a sweep has 1 to " + std::to_string(MAX_SWEPT_LEVELS) + " levels, not " +
+        return "a call of sweeps has 1 to " + std::to_string(MAX_SWEPT_LEVELS) + " levels, not " +
                std::to_string(levels.size());
     }
     for (std::size_t level = 0; level < levels.size(); ++level) {
