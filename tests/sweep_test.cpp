@@ -293,6 +293,17 @@ std::vector<Scenario> scenarios(int depth)
                        {},
                        {end - 1, end}});
     }
+    // A reversal after each level keeps one array as every level's neighbours, so the last
+    // sweep reads a level of the first.
+    Scenario everyLevel{three + "reversals after every level from " + std::to_string(depth - 1),
+                        levels,
+                        depth,
+                        {},
+                        {}};
+    for (int level = depth - 1; level < levels; ++level) {
+        everyLevel.reversals.push_back(level);
+    }
+    all.push_back(everyLevel);
     Scenario lateSource{
         three + "source from level " + std::to_string(depth), levels, depth, {}, {}};
     for (int level = depth; level < levels; ++level) {
