@@ -276,7 +276,9 @@ std::string recordUsage()
            "medium N time steps per pass (a sweep), 1 in single steps; unset, the recorder times\n"
            "single steps against sweeps of " +
            std::to_string(TRIED_SWEEP_DEPTH) +
-           " as it runs and goes on with the faster.\n"
+           " as it runs and goes on with the faster. A sweep\n"
+           "of 4 moves a third of the memory of 4 single steps, and so pays where memory, not\n"
+           "compute, bounds the step.\n"
            "WAVE_MEDIUM_KERNEL picks the step's kernel. "
            "Every choice gives the same frames.\n"
            "\n"
