@@ -32,6 +32,33 @@ void gatherSliceCells(const float* level, int n, int column, float* gathered, bo
     }
 }
 
+// The impulses on every cell of their block, as applyImpulseRows does on each of its rows.
+void applyImpulseBlock(float* cube, int n, const SourceImpulses& source, int sign)
+{
+    const int end = source.first + source.size;
+    for (int z = source.first; z < end; ++z) {
+        applyImpulseRows(cube, n, source, sign, z, source.first, end);
+    }
+}
+
+// One level as a single step: the step's own plan shares it out among threads of uneven speed
+// better than a wavefront of tiles, which each run on one thread.
+void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
+               const SweepLevel& level, const std::function<void()>& work)
+{
+    if (level.gathered != nullptr) {
+        gatherSliceCells(current, n, gatherColumn, level.gathered, false);
+    }
+    if (level.source != nullptr) {
+        applyImpulseBlock(other, n, *level.source, -1);
+        applyImpulseBlock(current, n, *level.source, 1);
+    }
+    stepInParallel(kernel, other, current, n, 1, n - 1, work);
+    if (!level.reverseAfter) {
+        std::swap(current, other);
+    }
+}
+
 }  // namespace
 
 std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
@@ -116,31 +143,6 @@ void sweepStreamUnit(const SweepJob& job, int sweep, int stream, int front, int 
     }
 }
 
-namespace {
-
-// One level as a single step: the step's own plan shares it out among threads of uneven speed
-// better than a wavefront of tiles, which each run on one thread.
-void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
-               const SweepLevel& level, const std::function<void()>& work)
-{
-    if (level.gathered != nullptr) {
-        gatherSliceCells(current, n, gatherColumn, level.gathered, false);
-    }
-    if (const SourceImpulses* source = level.source) {
-        const int end = source->first + source->size;
-        for (int z = source->first; z < end; ++z) {
-            applyImpulseRows(other, n, *source, -1, z, source->first, end);
-            applyImpulseRows(current, n, *source, 1, z, source->first, end);
-        }
-    }
-    stepInParallel(kernel, other, current, n, 1, n - 1, work);
-    if (!level.reverseAfter) {
-        std::swap(current, other);
-    }
-}
-
-}  // namespace
-
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, int depth,
                    const std::function<void()>& work)
@@ -172,11 +174,8 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
         }
     }
     // The first level's source on the field it reads goes in before any unit reads it.
-    if (const SourceImpulses* first = levels.front().source) {
-        const int end = first->first + first->size;
-        for (int z = first->first; z < end; ++z) {
-            applyImpulseRows(other, n, *first, -1, z, first->first, end);
-        }
+    if (levels.front().source != nullptr) {
+        applyImpulseBlock(other, n, *levels.front().source, -1);
     }
     sweepInParallel(job, work);
     if (sweepExchangesRoles(reverseAfter)) {
