@@ -12,10 +12,14 @@ DepthTrials::DepthTrials(std::vector<int> depths)
 {
 }
 
+int DepthTrials::windows() const
+{
+    return TRIAL_WINDOWS_PER_DEPTH * static_cast<int>(depths_.size());
+}
+
 int DepthTrials::depth() const
 {
-    const int windows = TRIAL_WINDOWS_PER_DEPTH * static_cast<int>(depths_.size());
-    if (depths_.size() > 1 && window_ < windows) {
+    if (depths_.size() > 1 && window_ < windows()) {
         return depths_[static_cast<std::size_t>(window_) % depths_.size()];
     }
     return chosen_;
@@ -26,9 +30,8 @@ void DepthTrials::count(int frames, double seconds)
     if (depths_.size() < 2) {
         return;
     }
-    const int windows = TRIAL_WINDOWS_PER_DEPTH * static_cast<int>(depths_.size());
     windowFrames_ += frames;
-    if (window_ >= windows) {
+    if (window_ >= windows()) {
         // Between trials: the next starts after FRAMES_BETWEEN_TRIALS.
         if (windowFrames_ >= FRAMES_BETWEEN_TRIALS) {
             window_ = 0;
@@ -45,7 +48,7 @@ void DepthTrials::count(int frames, double seconds)
         return;
     }
     windowFrames_ = 0;
-    if (++window_ < windows) {
+    if (++window_ < windows()) {
         return;
     }
     // The trial is over: the depth with the least time a frame, the first of equals.

@@ -32,6 +32,9 @@ public:
     void count(int frames, double seconds);
 
 private:
+    // Windows in a trial: TRIAL_WINDOWS_PER_DEPTH for each depth.
+    int windows() const;
+
     std::vector<int> depths_;
     std::vector<double> seconds_;  // per depth, in this trial
     std::vector<int> frames_;      // per depth, in this trial
