@@ -3,6 +3,7 @@
 // (a plain file) or "d NAME" (a folder), NAME one part without a slash. The real resolver the
 // programs call follows the path, taken from that folder when relative; what it answers must be
 // a plain file, a name that does not exist yet, or an error line.
+#include "fuzz/fuzz_support.h"
 #include "system/output_files.h"
 
 #include <dirent.h>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -21,26 +21,11 @@ namespace {
 
 constexpr int MAX_ENTRIES = 16;
 
-void require(bool holds)
-{
-    if (!holds) {
-        std::abort();
-    }
-}
-
 // An empty scratch folder for each input. Its entries are one level deep (names hold no slash,
 // folders stay empty), so emptying it is one pass.
 const std::string& emptyFolder()
 {
-    static const std::string folder = [] {
-        // Under TMPDIR when set, so that scripts/fuzz can remove it with the run.
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-            "/wave-medium-link-fuzz-XXXXXX";
-        require(mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
+    static const std::string folder = makeScratchFolder("link-fuzz");
     DIR* entries = opendir(folder.c_str());
     require(entries != nullptr);
     while (const dirent* entry = readdir(entries)) {

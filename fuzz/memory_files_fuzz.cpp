@@ -5,6 +5,7 @@
 // They are written under a scratch root that the real reader is pointed at; the refusal line
 // made from what it read must be one line.
 #include "app/memory_check.h"
+#include "fuzz/fuzz_support.h"
 #include "system/memory_offer.h"
 
 #include <sys/stat.h>
@@ -13,18 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-void require(bool holds)
-{
-    if (!holds) {
-        std::abort();
-    }
-}
 
 void makeFolders(const std::string& path)
 {
@@ -45,15 +38,7 @@ void writeFile(const std::string& path, const std::string& text)
 
 const std::string& scratchRoot()
 {
-    static const std::string root = [] {
-        // Under TMPDIR when set, so that scripts/fuzz can remove it with the run.
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-            "/wave-medium-memory-fuzz-XXXXXX";
-        require(mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
+    static const std::string root = makeScratchFolder("memory-fuzz");
     return root;
 }
 

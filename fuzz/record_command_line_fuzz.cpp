@@ -1,24 +1,13 @@
 // Fuzzes the recorder's command line: the input is its arguments, separated by NUL bytes, read
 // by the parser the recorder itself calls. A line it accepts must be complete and checked, one
 // it refuses must say why in one line.
+#include "fuzz/fuzz_support.h"
 #include "record/record_options.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-void require(bool holds)
-{
-    if (!holds) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
