@@ -1,6 +1,7 @@
 // The benchmark's closing summary.
 #include "bench/summary.h"
 
+#include "app/sweep_call_plan.h"
 #include "bench/bench.h"
 #include "medium/sweep_plan.h"
 

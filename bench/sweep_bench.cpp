@@ -1,5 +1,6 @@
 // The sweep's benchmark: SweepMedium per kernel, depth and thread count, each checked against
 // the same single steps before it is timed.
+#include "app/sweep_call_plan.h"
 #include "bench/bench.h"
 #include "medium/stencil.h"
 #include "medium/sweep.h"

@@ -1,8 +1,9 @@
-// Frames run by sweeps: each sweep's levels planned from the frames' stages, and the frames of
-// the sweeps before presented meanwhile on a thread of their own.
+// Frames run by calls of sweeps, each call planned from the frames' stages, and the frames of
+// the calls before presented meanwhile on a thread of their own.
 #include "app/swept_frames.h"
 
 #include "app/depth_trials.h"
+#include "app/sweep_call_plan.h"
 
 #include "medium/medium.h"
 #include "medium/source.h"
@@ -28,15 +29,15 @@ struct SweptFrame {
     std::vector<float>* slice;
 };
 
-// The frames of one sweep.
-using SweepBatch = std::vector<SweptFrame>;
+// The frames of one call of sweeps.
+using FrameBatch = std::vector<SweptFrame>;
 
 // Slices that the frames shown may wait in for their presentation. A PNG costs about as much
 // as a single step, so a run of frames whose presentation takes longer than their sweeps
 // holds up no sweep as long as the frames after it take less.
-constexpr int SLICE_BUFFERS = 16;
+constexpr int SLICE_BUFFERS = 2 * SHOWN_FRAMES_PER_CALL;
 
-// The sweeps' batches of frames, handed to the presenting thread in order, and the slices
+// The calls' batches of frames, handed to the presenting thread in order, and the slices
 // handed back once their frames are presented.
 class BatchQueue {
 public:
@@ -59,8 +60,8 @@ public:
         return slice;
     }
 
-    // Hands a swept batch on for its presentation.
-    void present(SweepBatch batch)
+    // Hands a call's batch on for its presentation.
+    void present(FrameBatch batch)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         filled_.push_back(std::move(batch));
@@ -68,7 +69,7 @@ public:
     }
 
     // The next batch to present, false once the sweeps are over and every batch presented.
-    bool takeBatch(SweepBatch& batch)
+    bool takeBatch(FrameBatch& batch)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !filled_.empty() || over_; });
@@ -101,7 +102,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<float>*> free_;
-    std::deque<SweepBatch> filled_;
+    std::deque<FrameBatch> filled_;
     bool over_ = false;
 };
 
@@ -110,9 +111,9 @@ private:
 class Presenter {
 public:
     Presenter(BatchQueue& queue, SDL_Surface* screen, SDL_Surface* markSurface,
-              const LabelSet& labels, const SweptRun& run)
+              const LabelSet& labels, const SweptFrames& run)
         : queue_(queue), thread_([this, screen, markSurface, &labels, &run] {
-              SweepBatch batch;
+              FrameBatch batch;
               while (queue_.takeBatch(batch)) {
                   for (const SweptFrame& frame : batch) {
                       if (frame.slice != nullptr && !quit_) {
@@ -153,13 +154,13 @@ private:
 }  // namespace
 
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
-                    const SweptRun& run)
+                    const SweptFrames& run)
 {
     DepthTrials trials(run.depth > 0 ? std::vector<int>{run.depth}
                                      : std::vector<int>{1, TRIED_SWEEP_DEPTH});
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
-    std::vector<SourceImpulses> impulses(MAX_SWEEP_DEPTH);
+    std::vector<SourceImpulses> impulses(SOURCED_LEVELS_PER_CALL);
     RunState state;
     int next = 0;
     while (next <= run.lastFrame && !presenter.quit()) {
@@ -167,51 +168,32 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         // count against the depth that let them.
         const auto start = std::chrono::steady_clock::now();
         const int depth = trials.depth();
-        SweepBatch batch;
+        const SweepCall call =
+            planSweepCall(state, next, run.lastFrame, depth, run.shown, run.scripted);
+        FrameBatch batch;
         std::vector<SweepLevel> levels;
-        int slices = 0;
         int sourced = 0;
-        while (static_cast<int>(levels.size()) < depth * SWEEPS_PER_CALL && next <= run.lastFrame) {
-            const bool shown = run.shown(next);
-            // Half the slices at most, so that the frames of the call before are presented
-            // meanwhile from the others.
-            if (shown && slices == SLICE_BUFFERS / 2) {
-                break;
-            }
-            RunState after = state;
-            const FrameEffects effects = advanceRunState(after, run.scripted(next));
-            // The source's impulses of MAX_SWEEP_DEPTH levels at most, 0.9 MB each.
-            if (effects.source && sourced == MAX_SWEEP_DEPTH) {
-                break;
-            }
-            SweepLevel at;
+        for (const CallFrame& frame : call.frames) {
+            SweepLevel level;
             std::vector<float>* slice = nullptr;
-            if (shown) {
+            if (frame.shown) {
                 slice = queue.takeSlice();
-                at.gathered = slice->data();
-                ++slices;
+                level.gathered = slice->data();
             }
-            if (effects.source) {
-                impulses[sourced] = sphericalSourceImpulses(SOURCE_WAVELENGTH, effects.sourceFrame);
-                at.source = &impulses[sourced];
+            if (frame.effects.source) {
+                impulses[sourced] =
+                    sphericalSourceImpulses(SOURCE_WAVELENGTH, frame.effects.sourceFrame);
+                level.source = &impulses[sourced];
                 ++sourced;
             }
-            at.reverseAfter = effects.reversed;
-            levels.push_back(at);
-            // A level the sweeps cannot take starts the next call.
-            if (!sweepProblem(MEDIUM_SIZE, levels).empty()) {
-                levels.pop_back();
-                if (slice != nullptr) {
-                    queue.giveBack(slice);
-                }
-                break;
-            }
-            batch.push_back({next, state, slice});
-            state = after;
-            ++next;
+            level.reverseAfter = frame.effects.reversed;
+            levels.push_back(level);
+            batch.push_back({frame.frame, frame.drawn, slice});
         }
         sweepMedium(levels, depth);
         queue.present(std::move(batch));
+        state = call.after;
+        next += static_cast<int>(call.frames.size());
         trials.count(
             static_cast<int>(levels.size()),
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

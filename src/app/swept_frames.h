@@ -1,6 +1,6 @@
 // Frames run by sweeps: the medium advances one or several frames in one pass, each frame's
-// picture gathered as the pass goes by, and the frames of one sweep are drawn and handed on, on
-// a thread of their own, while the next sweeps run. For a run whose commands are known in
+// picture gathered as the pass goes by, and the frames of one call of sweeps are drawn and handed
+// on, on a thread of their own, while the next calls run. For a run whose commands are known in
 // advance (the recorder's).
 #pragma once
 
@@ -12,8 +12,8 @@
 
 #include <functional>
 
-// What a swept run asks of its caller, frame by frame.
-struct SweptRun {
+// The frames a swept run goes through, and what it asks of its caller, frame by frame.
+struct SweptFrames {
     // Frames per sweep, 1 ... MAX_SWEEP_DEPTH; or 0 to time single steps against sweeps of
     // TRIED_SWEEP_DEPTH as the run goes and go on with the faster (DepthTrials).
     int depth = 1;
@@ -24,12 +24,13 @@ struct SweptRun {
     std::function<Command(int frame)> scripted;
     // Called for every frame in order, on a thread of its own while the next sweeps run (only
     // this thread touches the screen meanwhile); the screen holds the frame's picture when
-    // shown(frame). Answers the frame's command, of which only quit counts here: it ends the
-    // run, within a few sweeps.
+    // shown(frame). Answers the frame's command, of which only quit counts here: no call of
+    // sweeps starts once a frame has answered it, so the medium goes on past that frame by the
+    // call under way at most.
     std::function<Command(int frame, SDL_Surface* screen, const RunState& drawn)> present;
 };
 
 // Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter
 // 0), presenting each as runFrames does with the same commands, until one answers quit.
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
-                    const SweptRun& run);
+                    const SweptFrames& run);

@@ -15,10 +15,6 @@ constexpr int MAX_SWEEP_DEPTH = 8;
 // waits for its slowest tile.
 constexpr int MAX_SWEPT_LEVELS = 64;
 
-// Sweeps that a run whose levels are known ahead hands to one call where it can, so that one
-// sweep in so many waits for its slowest tile.
-constexpr int SWEEPS_PER_CALL = 4;
-
 // Planes by which each level trails the one before. With one, the unit "level j at plane p"
 // reads the planes p-1 ... p+1 of the level before, which the same front position or an
 // earlier one wrote, so a tile runs its units in order (front positions, then levels). The

@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     if (stopSignal == 0) {
         // The keys are known before the run, so the medium may advance by sweeps; only the
         // frames written are gathered and drawn, alongside the next sweep or step.
-        SweptRun swept;
+        SweptFrames swept;
         swept.depth = *sweepDepth;
         swept.lastFrame = options.frames.last;
         swept.shown = [&options](int frame) { return isWritten(options.frames, frame); };
