@@ -6,6 +6,7 @@
 #include "medium/kernel_catalogue.h"
 #include "medium/stencil.h"
 #include "medium/sweep_plan.h"
+#include "medium/sweep_schedule.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(SweepPlan, TilesAndSeamsCoverEveryRowAndReadOnlyTheirNeighbours)
 {
     for (int n : {3, 4, 5, 9, 10, 17, 33, 90, 624}) {
         for (int depth = 1; depth <= MAX_SWEEP_DEPTH; ++depth) {
-            for (int threads : {1, 2, 7, 15}) {
+            for (int threads : {1, 2, 7, 15, 32, 64, 128, 256}) {
                 SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth) + ", " +
                              std::to_string(threads) + " threads");
                 const SweepPlan plan = planSweep(n, depth, threads);
@@ -397,6 +398,117 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 float* other = gotSecond.data();
                 sweepCubeWith(kernel, current, other, n, column, got, scenario.depth, work);
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
+                EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
+                ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
+                ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
+                for (int level = 0; level < scenario.levels; ++level) {
+                    ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
+                        << "slice of level " << level;
+                }
+            }
+        }
+    }
+}
+
+// Runs every unit of a job on this thread in a random order that the readiness rule allows,
+// mostly the latest sweep's first, so that each stream runs as far ahead of the streams it
+// waits for as the rule lets it.
+void runInRandomAllowedOrder(const SweepJob& job, std::mt19937& random)
+{
+    const int sweeps = sweepCount(job);
+    const int streams = sweepStreams(job.plan);
+    std::vector<int> finished(static_cast<std::size_t>(sweeps) * streams, 0);
+    const auto count = [&](int sweep, int stream) {
+        return finished[static_cast<std::size_t>(sweep) * streams + stream];
+    };
+    std::vector<std::pair<int, int>> allowed;
+    for (;;) {
+        allowed.clear();
+        for (int sweep = 0; sweep < sweeps; ++sweep) {
+            for (int stream = 0; stream < streams; ++stream) {
+                if (sweepUnitMayRun(job, count, sweep, stream)) {
+                    allowed.emplace_back(sweep, stream);
+                }
+            }
+        }
+        if (allowed.empty()) {
+            break;
+        }
+        std::size_t first = 0;
+        if (random() % 4 != 0) {
+            while (allowed[first].first != allowed.back().first) {
+                ++first;
+            }
+        }
+        std::uniform_int_distribution<std::size_t> pick(first, allowed.size() - 1);
+        const auto [sweep, stream] = allowed[pick(random)];
+        const int levels = sweepLevels(job, sweep);
+        const int unit = count(sweep, stream);
+        sweepStreamUnit(job, sweep, stream, frontOf(unit, levels), levelOf(unit, levels));
+        ++finished[static_cast<std::size_t>(sweep) * streams + stream];
+    }
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        for (int stream = 0; stream < streams; ++stream) {
+            ASSERT_EQ(count(sweep, stream), sweepUnits(job, sweep))
+                << "sweep " << sweep << ", stream " << stream << " left unfinished";
+        }
+    }
+}
+
+// The threads run the units in whatever order the readiness rule allows; here random orders of
+// it on one thread, for calls of three sweeps, must give what single steps give. A rule that
+// lets a stream run even one front position too early reads or overwrites a cell too soon.
+TEST(SweepOrder, AnyOrderTheRulesAllowGivesSingleSteps)
+{
+    for (int depth : {2, 3, 4}) {
+        const std::vector<Scenario> all = scenarios(depth);
+        for (std::size_t caseNumber = 0; caseNumber < all.size(); ++caseNumber) {
+            const Scenario& scenario = all[caseNumber];
+            if (scenario.levels <= depth) {
+                continue;
+            }
+            const int n = caseNumber % 2 == 0 ? 33 : 47;
+            const int threads = caseNumber % 3 == 0 ? 4 : 15;
+            SCOPED_TRACE("n " + std::to_string(n) + ", plan for " + std::to_string(threads) +
+                         " threads, " + scenario.name);
+            std::mt19937 random(static_cast<std::uint32_t>(1000 * depth + caseNumber));
+            const Cube first = moderateCube(n, random());
+            const Cube second = moderateCube(n, random());
+            std::vector<SourceImpulses> sources;
+            for (int level = 0; level < scenario.levels; ++level) {
+                sources.push_back(randomImpulses(n, random));
+            }
+            const std::size_t sliceCells = static_cast<std::size_t>(n) * n;
+            std::vector<Cube> wantSlices(scenario.levels, Cube(sliceCells, -7.0f));
+            std::vector<SweepLevel> want(scenario.levels);
+            for (int level = 0; level < scenario.levels; ++level) {
+                want[level].gathered = wantSlices[level].data();
+            }
+            for (int level : scenario.sourceLevels) {
+                want[level].source = &sources[level];
+            }
+            for (int level : scenario.reversals) {
+                want[level].reverseAfter = true;
+            }
+            Cube wantFirst = first;
+            Cube wantSecond = second;
+            float* wantCurrent = wantFirst.data();
+            float* wantOther = wantSecond.data();
+            singleSteps(wantCurrent, wantOther, n, 1, want);
+            for (int order = 0; order < 3; ++order) {
+                SCOPED_TRACE("order " + std::to_string(order));
+                std::vector<Cube> gotSlices(scenario.levels, Cube(sliceCells, -9.0f));
+                std::vector<SweepLevel> got = want;
+                for (int level = 0; level < scenario.levels; ++level) {
+                    got[level].gathered = gotSlices[level].data();
+                }
+                Cube gotFirst = first;
+                Cube gotSecond = second;
+                float* current = gotFirst.data();
+                float* other = gotSecond.data();
+                sweepCubeWithRunner(
+                    supportedStencilKernels().front(), current, other, n, 1, got, depth, threads,
+                    [&random](const SweepJob& job) { runInRandomAllowedOrder(job, random); });
                 EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
                 ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
                 ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";

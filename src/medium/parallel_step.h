@@ -1,6 +1,5 @@
-// The parallel regions of the medium: a team of threads claims the pieces of a step's plan and
-// steps them with one kernel, or carries sweeps' tiles and seams through their wavefronts, while
-// the calling thread may first run other work.
+// The parallel region of a step: a team of threads claims the pieces of the step's plan and steps
+// them with one kernel, while the calling thread may first run other work.
 #pragma once
 
 #include "medium/stencil_kernel.h"
@@ -18,14 +17,3 @@ int stepThreadCount();
 // it returns, work and the step are both done; work runs once and must not touch the cube.
 void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                     int zEnd, const std::function<void()>& work);
-
-struct SweepJob;
-
-// Runs every tile and seam of a job's sweeps through every front position on
-// stepThreadCount() threads: each thread takes the next tile no one has taken, those of the
-// earlier sweeps first, and runs it from its first unit to its last, waiting only where the
-// tile outruns the streams beside it in the sweep before; on the way it runs the seams beside
-// it as far as both their tiles allow, and while it waits any seam that can move. Threads
-// without a tile run any seam that can move. The calling thread runs work, if given, first, and
-// takes tiles after it. When it returns, work and the sweeps are all done.
-void sweepInParallel(const SweepJob& job, const std::function<void()>& work);

@@ -9,6 +9,13 @@
 #include <limits>
 #include <vector>
 
+namespace {
+
+// Blocks from this size up are applied on all threads.
+constexpr int SHARED_BLOCK_SIZE = 32;
+
+}  // namespace
+
 float impulseProfile(double angle)
 {
     if (angle < SMALL_ANGLE) {
@@ -85,17 +92,19 @@ void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign
     }
 }
 
+void applyImpulseBlock(float* cube, int n, const SourceImpulses& source, int sign)
+{
+    // Every plane of the block is a different set of cells, so the planes of a large block share
+    // out freely; on a small one the threads' start costs more than the cells.
+#pragma omp parallel for schedule(static) if (source.size >= SHARED_BLOCK_SIZE)
+    for (int z = source.first; z < source.first + source.size; ++z) {
+        applyImpulseRows(cube, n, source, sign, z, source.first, source.first + source.size);
+    }
+}
+
 void injectSphericalSource(int wavelength, int frame)
 {
     const SourceImpulses source = sphericalSourceImpulses(wavelength, frame);
-    float* current = &(*currentField)[0][0][0];
-    float* other = &(*otherField)[0][0][0];
-    // Every plane of the block is a different set of cells, so the planes share out freely.
-#pragma omp parallel for schedule(static)
-    for (int z = source.first; z < source.first + source.size; ++z) {
-        applyImpulseRows(current, MEDIUM_SIZE, source, 1, z, source.first,
-                         source.first + source.size);
-        applyImpulseRows(other, MEDIUM_SIZE, source, -1, z, source.first,
-                         source.first + source.size);
-    }
+    applyImpulseBlock(&(*currentField)[0][0][0], MEDIUM_SIZE, source, 1);
+    applyImpulseBlock(&(*otherField)[0][0][0], MEDIUM_SIZE, source, -1);
 }

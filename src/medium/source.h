@@ -39,3 +39,6 @@ SourceImpulses sphericalSourceImpulses(int wavelength, int frame);
 // block are not touched.
 void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign, int z, int yBegin,
                       int yEnd);
+
+// applyImpulseRows on every row of every plane of the block, on all threads.
+void applyImpulseBlock(float* cube, int n, const SourceImpulses& source, int sign);

@@ -51,36 +51,3 @@ void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels
 // sweepMediumWith stencilKernelInUse().
 void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
                  const std::function<void()>& work = {});
-
-// The sweeps of one call, their arrays, levels and plan, as the threads that run them see them.
-// Sweep k holds levels k * plan.depth ... on, each sweep's levels counted from 0 in its plan.
-struct SweepJob {
-    StencilKernel kernel;
-    float* current;  // the roles before the first sweep
-    float* other;
-    int gatherColumn;
-    const std::vector<SweepLevel>* levels;
-    SweepPlan plan;                       // of every sweep; the last may run fewer levels
-    std::vector<bool> overwritesCurrent;  // per level, from sweepOverwritesCurrent
-};
-
-// Sweeps in the job, and the levels of one of them.
-int sweepCount(const SweepJob& job);
-int sweepLevels(const SweepJob& job, int sweep);
-
-// Units of a sweep on each of its streams: front positions times levels.
-int sweepUnits(const SweepJob& job, int sweep);
-
-// The unit of a sweep's level at front position front on the rows of stream (a tile or a seam),
-// if its plane lies inside and it has rows there: its gather, its source, its step and the next
-// level's source (the next sweep's first, after its last) on the array it wrote. Needs the
-// stream to have finished every unit before it, in the order of front positions, then levels;
-// for a seam, both tiles beside it to have finished every unit before it too; and after the
-// first sweep, sweepReadyAfter.
-void sweepStreamUnit(const SweepJob& job, int sweep, int stream, int front, int level);
-
-// Units that the streams beside a tile in the sweep before must have finished before the tile's
-// units at front position front may run: the planes through 1 + front + 1 of every level of
-// the sweep before, which that front's units read and overwrite. The streams beside tile t are
-// 2t - 2 ... 2t + 2, those inside the plan.
-int sweepReadyAfter(const SweepJob& job, int sweep, int front);

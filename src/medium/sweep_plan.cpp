@@ -8,9 +8,7 @@ namespace {
 // The first row of tile tile, or n - 1 past the last. The tiles narrow from the first to the
 // last, 1.5 to 0.5 times the mean in even steps, as the threads take them in order: a thread
 // that takes one of the last tiles, while the others finish theirs, takes a small one, so the
-// sweep's end waits less for a thread that the system slows down. Measured on a 15-core AMD
-// EPYC Zen 4 (KVM guest, shared host) at 15 threads, 30 tiles: depth 4, 1.03-1.15 x the single
-// step's time per step against 1.19-1.34 x with even tiles; depth 2, 1.17 against 1.30.
+// sweep's end waits less for a thread that the system slows down (docs/performance.md).
 int tileStart(const SweepPlan& plan, int tile)
 {
     if (tile <= 0) {
@@ -31,12 +29,11 @@ int tileStart(const SweepPlan& plan, int tile)
 
 }  // namespace
 
-SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
+SweepPlan planSweep(int n, int depth, int threads)
 {
     SweepPlan plan;
     plan.n = n;
     plan.depth = depth;
-    plan.threads = std::max(threads, 1);
     const int rows = n - 2;
     if (rows <= 0 || depth <= 0) {
         return plan;
@@ -45,8 +42,7 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
     // At least 2 * depth rows in each tile: the seams, 2 * (depth - 1) rows at the last level,
     // fit between the tiles with rows to spare. Narrowing tiles keep that in the last and
     // smallest, half the mean; where that would leave fewer tiles than asked for, the tiles
-    // stay even (measured at depth 8, 15 threads: 19 narrowing tiles 1.35 x the single step's
-    // time per step, 30 even ones 1.19 x).
+    // stay even, which measured faster at depth 8 (docs/performance.md).
     const int mostEven = std::max(1, depth > 1 ? rows / (2 * depth) : rows);
     const int mostNarrowing = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
     // And the first and largest tile, 1.5 times the mean, narrow enough for its levels in
@@ -57,7 +53,7 @@ SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread)
                            static_cast<long long>(sizeof(float))));
     const int fewestTiles =
         static_cast<int>((3LL * rows + 2 * rowsInFlight - 1) / (2 * rowsInFlight));
-    const int wanted = std::max(fewestTiles, plan.threads * std::max(tilesPerThread, 1));
+    const int wanted = std::max(fewestTiles, std::max(threads, 1) * SWEEP_TILES_PER_THREAD);
     plan.narrowing = wanted <= mostNarrowing;
     plan.tiles = std::min(plan.narrowing ? mostNarrowing : mostEven, wanted);
     return plan;

@@ -1,7 +1,7 @@
-// The schedule of a sweep: several time steps of a cube in one pass over its planes, as a
-// wavefront in which each level trails the one before by one plane, cut across the rows into
-// tiles that shrink from level to level and the seams between them that grow. Pure arithmetic;
-// the threads are a number here.
+// The plan of a sweep, and what a sweep is: several time steps of a cube in one pass over its
+// planes, as a wavefront in which each level trails the one before by one plane, cut across the
+// rows into tiles that shrink from level to level and the seams between them that grow. Pure
+// arithmetic; the threads are a number here.
 #pragma once
 
 #include <vector>
@@ -10,60 +10,95 @@
 // on the medium), stay some tens of MB.
 constexpr int MAX_SWEEP_DEPTH = 8;
 
-// The most levels that sweeps run one after another in one call: the next sweep's first tiles
-// start while the last tiles of the one before still run, so that only the last sweep of a call
-// waits for its slowest tile.
-constexpr int MAX_SWEPT_LEVELS = 64;
+// The most levels in one call, 8 sweeps of the deepest: a bound on what a caller hands over at
+// once (each level may carry a gathered slice and a source), well above the recorder's calls.
+constexpr int MAX_SWEPT_LEVELS = 8 * MAX_SWEEP_DEPTH;
 
-// Planes by which each level trails the one before. With one, the unit "level j at plane p"
-// reads the planes p-1 ... p+1 of the level before, which the same front position or an
-// earlier one wrote, so a tile runs its units in order (front positions, then levels). The
-// levels in flight then hold about depth + 3 planes of each array (22 MB at depth 4 on the
-// medium), inside L3.
+// Planes by which each level trails the one before.
 constexpr int SWEEP_PLANE_LAG = 1;
 
-// Tiles per thread. A thread takes the next tile when it has finished one, so a thread that the
-// system slows down takes fewer; smaller tiles share the work more evenly, but step fewer rows
-// a call and leave more to the seams. Measured on a 15-core AMD EPYC Zen 4 (KVM guest, shared
-// host) at 15 threads, depth 2 and 4: 1, 2, 4 and 8 tiles a thread within the host's noise of
-// each other; one thread steps bands of 10 rows 1.2 x, of 4 rows 1.4 x slower a cell than of
-// 41 rows, and one tile a thread leaves the sweep to its slowest thread.
+// Tiles per thread: a thread takes the next tile when it has finished one, so a thread that the
+// system slows down takes fewer. Smaller tiles share the work more evenly, but step fewer rows a
+// call and leave more to the seams (docs/performance.md).
 constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
-// take: with fewer threads the tiles are cut narrower to stay about this size, near the 1 MB L2
-// of a core. Measured on the Zen 4 above, one thread, depth 8: tiles of 40 rows (2.2 MB)
-// 0.93-0.98 x the single step's time per step, of 311 rows 1.07-1.21 x.
+// take: with few threads the tiles are cut narrower to stay about this size, near the 1 MB L2
+// of a core.
 constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 
-// A sweep of depth levels over planes 1 ... n-2 of an n*n*n cube: front position f holds the
-// unit "level j at plane 1 + f - SWEEP_PLANE_LAG * j" for each level whose plane lies inside.
+// A sweep
+// =======
+// A sweep runs depth time steps (levels 0 ... depth - 1) in one pass over the planes 1 ... n-2,
+// in place in the cube's two arrays: level j overwrites the array that holds level j - 2 (the
+// two-level step other = S(current) - other), so only the planes that the levels in flight
+// touch need to stay in the caches, about depth + 3 planes of each array.
 //
-// Rows 1 ... n-2 are cut into tiles, and level j of a tile leaves out j rows on each side that
-// faces another tile; the seam between two tiles steps those rows, 2j at level j. A level j
-// row reads the rows beside it of the levels before, which lie inside the tile's rows of those
-// levels. So within a sweep a tile depends on nothing but itself and runs on one thread from
-// its first unit to its last, and a seam's unit depends only on the units of the two tiles
-// beside it up to the same one (front positions, then levels). Neither overwrites a cell the
-// other still reads: a tile's next level stays two rows clear of the seam's rows. A sweep that
-// follows another with the same plan reads its last two levels one row past each of its tiles'
-// rows, so a tile of it depends on the tiles and seams beside it in the sweep before, and only
-// as far as its own front position.
+// Fronts. At front position f, level j steps plane 1 + f - j (SWEEP_PLANE_LAG = 1), where that
+// plane lies inside. Depth 4:
 //
-// The streams of units, in row order: tile 0, seam 0, tile 1, seam 1, ..., the last tile.
+//     front f        0  1  2  3  4  ...  n-3  n-2  n-1  n
+//     level 0 plane  1  2  3  4  5  ...  n-2
+//     level 1 plane     1  2  3  4  ...  n-3  n-2
+//     level 2 plane        1  2  3  ...  n-4  n-3  n-2
+//     level 3 plane           1  2  ...  n-5  n-4  n-3  n-2
+//
+// Level j at plane p reads level j - 1 at planes p - 1 ... p + 1, stepped at front positions
+// f - 2, f - 1 and f (the last one by the lower level of the same front position), and reads and
+// overwrites level j - 2 at plane p, whose last other reader, level j - 1 at plane p + 1, is of
+// the same front position too. So the units of one stream of rows run in the order of the unit
+// index unit = f * depth + j (unitOf, frontOf, levelOf), and each reads only what earlier units
+// wrote.
+//
+// Streams. Rows 1 ... n-2 are cut into tiles; at level j a tile leaves out j rows on each side
+// that faces another tile, and the seam between two tiles steps those rows, 2j at level j. In
+// row order the streams are tile 0, seam 0, tile 1, seam 1, ..., the last tile:
+//
+//     level 0   |tile 0      |tile 1      |tile 2      |
+//     level 1   |tile 0     |s|tile 1    |s|tile 2     |
+//     level 2   |tile 0    |sea|tile 1  |sea|tile 2    |
+//
+// Three rules make a call of sweeps give exactly what single steps give:
+//
+// 1. A tile runs its units in order, on one thread. Its level j rows read its level j - 1 rows
+//    and one row on each side, which lie inside its own wider rows of level j - 1: a tile needs
+//    nothing of any other stream of its sweep.
+// 2. A seam's unit waits until both tiles beside it have finished every unit before it. Its
+//    rows read the tiles' rows of level j - 1 beside it, written by earlier units of theirs, and
+//    overwrite rows of level j - 2 that the tiles' level j - 1 units read, also earlier ones.
+//    The tiles' later units never touch what the seam still reads: a tile's level j + 1 stays
+//    two rows clear of the seam's level j rows and of the rows they read.
+// 3. In a call of several sweeps, a tile of sweep s waits, before its units at front position
+//    f, until the five streams around it in sweep s - 1 (the tiles beside it, its own tile and
+//    the two seams between) have finished every level through plane f + 2
+//    (sweepUnitsNeededBefore). Its first level reads the last level of sweep s - 1 at planes up
+//    to f + 2 on its rows and one row beyond, and overwrites the level before that, which those
+//    streams read there; its later levels read less.
+//
+// Rule 3 looks back one sweep only, and that is enough even when a level of sweep s reads one
+// written longer ago. A reversal makes the next level overwrite the array the level before it
+// wrote, reading the neighbours of the level before that; with a reversal after every level,
+// every level reads the same array, written in sweep s - 2 or earlier. Each tile of sweep s - 1
+// that sweep s waited for had itself waited, at the same front position plus two, for the five
+// streams around it in sweep s - 2, and so on back: what a unit reads was finished before any
+// stream it waits for could move past it.
+//
+// Deadlock: threads take tiles in order, every tile of sweep s - 1 before any of sweep s, and a
+// tile waits only for sweep s - 1; the tiles of the oldest unfinished sweep wait for nothing, and
+// each seam is run by whichever thread last lets it move.
 struct SweepPlan {
     int n = 0;
     int depth = 0;
     int fronts = 0;          // front positions, 0 when there is nothing to step
     int tiles = 0;           // tiles of rows; a seam between each two
     bool narrowing = false;  // the tiles narrow from the first to the last, else even
-    int threads = 0;
 };
 
-// The plan for depth levels on threads threads (fewer than 1 count as 1), with tilesPerThread
-// tiles for each, more where the tiles would outgrow SWEEP_TILE_BYTES, fewer where the rows are
-// too few for the seams to fit between them: the smallest tile holds at least 2 * depth rows.
-SweepPlan planSweep(int n, int depth, int threads, int tilesPerThread = SWEEP_TILES_PER_THREAD);
+// The plan for depth levels on threads threads (fewer than 1 count as 1), with
+// SWEEP_TILES_PER_THREAD tiles for each, more where the tiles would outgrow SWEEP_TILE_BYTES,
+// fewer where the rows are too few for the seams to fit between them: the smallest tile holds
+// at least 2 * depth rows.
+SweepPlan planSweep(int n, int depth, int threads);
 
 // The plane that level runs at front position front, or 0 when none does.
 int sweepPlane(const SweepPlan& plan, int front, int level);

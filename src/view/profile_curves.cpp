@@ -1,6 +1,7 @@
 // The profile curves: zero line, amplitude curve with its runs, and the reference curve.
 #include "view/profile_curves.h"
 
+#include "medium/gathered_slice.h"
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "view/surface.h"
@@ -76,7 +77,7 @@ AxisCells centreAxisOf(GatheredSlice cells)
 {
     AxisCells axis;
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
-        axis[x] = cells[x * MEDIUM_SIZE + MEDIUM_CENTER];
+        axis[x] = cells[gatheredCellIndex(MEDIUM_SIZE, x, MEDIUM_CENTER)];
     }
     return axis;
 }

@@ -1,6 +1,7 @@
 // The cross-section view and its colour ramp.
 #include "view/slice_view.h"
 
+#include "medium/gathered_slice.h"
 #include "medium/medium.h"
 #include "view/surface.h"
 
@@ -90,7 +91,7 @@ void gatherSliceViewFrom(SDL_Surface* screen, GatheredSlice cells)
     const MappedRamp ramp(screen->format);
     for (int y = 0; y < SLICE_ROWS; ++y) {
         for (int x = 0; x < MEDIUM_SIZE; ++x) {
-            shownColours[y][x] = ramp[cellLevel(cells[x * MEDIUM_SIZE + y])];
+            shownColours[y][x] = ramp[cellLevel(cells[gatheredCellIndex(MEDIUM_SIZE, x, y)])];
         }
     }
 }
