@@ -50,7 +50,7 @@ TEST(KernelChoice, RequestsAgainstWhatTheProcessorRuns)
          "WAVE_MEDIUM_KERNEL=avx2: this processor cannot run that kernel; it runs portable"},
         // What cannot be shown on one line is shown escaped.
         {"avx\n2\x1b\xc3\xa9", all, std::nullopt,
-         "WAVE_MEDIUM_KERNEL=avx\\x0A2\\x1B\\xC3\\xA9: unknown kernel; this processor runs "
+         "WAVE_MEDIUM_KERNEL=avx\\n2\\x1b\\xc3\\xa9: unknown kernel; this processor runs "
          "portable, avx2, avx512"},
     };
     for (const Case& c : cases) {
