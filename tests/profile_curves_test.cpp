@@ -5,6 +5,7 @@
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "tests/frame_support.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ protected:
 
     void SetUp() override
     {
-        surface = createSurface24();
+        surface = createFrameSurface();
         ASSERT_NE(surface, nullptr) << SDL_GetError();
         fillBackground();
         for (int x = 0; x < MEDIUM_SIZE; ++x) {

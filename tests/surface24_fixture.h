@@ -3,6 +3,7 @@
 
 #include "tests/frame_support.h"
 #include "view/slice_view.h"
+#include "view/surface.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ class Surface24 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        surface = createSurface24();
+        surface = createFrameSurface();
         ASSERT_NE(surface, nullptr) << SDL_GetError();
     }
     void TearDown() override { SDL_FreeSurface(surface); }

@@ -13,6 +13,7 @@
 #include "record/record_options.h"
 #include "record/video_encoder.h"
 #include "system/output_files.h"
+#include "view/surface.h"
 
 #include <SDL.h>
 
