@@ -1,7 +1,7 @@
 // The off-screen surface against the window, and pixel writes and clearing on it.
 #include "view/surface.h"
 #include "tests/frame_support.h"
-#include "tests/surface24_fixture.h"
+#include "tests/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
