@@ -1,12 +1,9 @@
-// The kernel and the sweep depth named by the environment, and the line that says why one
-// cannot be used.
+// The kernel named by the environment, and the line that says why it cannot be used.
 #include "app/kernel_choice.h"
 
-#include "app/decimal.h"
 #include "app/one_line.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
-#include "medium/sweep_plan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,18 +55,4 @@ std::string useRequestedStencilKernel()
         useStencilKernel(*kernel);
     }
     return error;
-}
-
-std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
-{
-    if (requested == nullptr || *requested == '\0') {
-        return DEFAULT_SWEEP_DEPTH;
-    }
-    if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
-        return depth;
-    }
-    error = std::string(SWEEP_VARIABLE) + "=" + oneLine(requested) +
-            ": not a sweep depth; give 1 (single steps) to " + std::to_string(MAX_SWEEP_DEPTH) +
-            " time steps per sweep";
-    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
+#include "app/sweep_depth_choice.h"
 #include "app/swept_frames.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
