@@ -3,6 +3,7 @@
 #include "app/frame_loop.h"
 #include "medium/medium.h"
 #include "tests/frame_support.h"
+#include "tests/surface_fixtures.h"
 #include "view/surface.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,8 @@ const KeyCase INPUT_TABLE[] = {
     {SDLK_LSHIFT, KMOD_LSHIFT, Command::none},
 };
 
-class Commands : public ::testing::Test {
+class Commands : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = openWindow();
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
-
     void SetUp() override
     {
         while (pollCommand() != Command::none) {
@@ -71,11 +64,7 @@ protected:
         event.type = type;
         ASSERT_EQ(SDL_PushEvent(&event), 0);
     }
-
-    static SDL_Surface* screen;
 };
-
-SDL_Surface* Commands::screen = nullptr;
 
 TEST_F(Commands, EmptyQueueGivesNoCommand)
 {

@@ -38,21 +38,6 @@ std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels)
     return {};
 }
 
-SDL_Surface* createSurface24()
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, MEDIUM_SIZE, MEDIUM_SIZE, 24, 0, 0, 0, 0);
-}
-
-std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y)
-{
-    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + 3 * x;
-#if SDL_BYTEORDER == SDL_BIG_ENDIAN
-    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-#else
-    return p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-#endif
-}
-
 Rgb pixelColour(const SDL_Surface* surface, int x, int y)
 {
     Rgb rgb{};

@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <string>
 
 // The window, the mark surface and the labels, from the view's own functions.
@@ -25,14 +24,5 @@ enum class Labels { none, rendered };
 // success. SDL_Quit ends it all.
 std::string openFrameSurfaces(FrameSurfaces& surfaces, Labels labels);
 
-// An off-screen MEDIUM_SIZE x MEDIUM_SIZE surface of 24 bits with the library's default masks,
-// as the window has, for the view's tests to draw on; null on failure, with the reason in
-// SDL_GetError. SDL_FreeSurface releases it.
-SDL_Surface* createSurface24();
-
-// The 24-bit value of pixel (x, y), read as putPixel writes it; the caller holds the surface lock
-// if the surface needs one.
-std::uint32_t pixelValue(const SDL_Surface* surface, int x, int y);
-
-// The colour of pixel (x, y) in the surface's format.
+// The colour of pixel (x, y) in the surface's format, read as pixelValue reads it.
 Rgb pixelColour(const SDL_Surface* surface, int x, int y);

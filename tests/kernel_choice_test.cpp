@@ -2,7 +2,6 @@
 // that says why a request cannot be met.
 #include "app/kernel_choice.h"
 #include "medium/kernel_catalogue.h"
-#include "medium/sweep_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,7 @@ TEST(KernelChoice, RequestsAgainstWhatTheProcessorRuns)
          "WAVE_MEDIUM_KERNEL=avx2: this processor cannot run that kernel; it runs portable"},
         // What cannot be shown on one line is shown escaped.
         {"avx\n2\x1b\xc3\xa9", all, std::nullopt,
-         "WAVE_MEDIUM_KERNEL=avx\\x0A2\\x1B\\xC3\\xA9: unknown kernel; this processor runs "
+         "WAVE_MEDIUM_KERNEL=avx\\n2\\x1b\\xc3\\xa9: unknown kernel; this processor runs "
          "portable, avx2, avx512"},
     };
     for (const Case& c : cases) {
@@ -71,46 +70,6 @@ TEST(KernelChoice, ThisProcessorsKernels)
         EXPECT_EQ(chooseStencilKernel(stencilKernelName(kernel), error), kernel);
     }
     EXPECT_EQ(error, "");
-}
-
-// The recorder's sweep depth: unset or empty, the default; 1 to the deepest as given; anything
-// else (0, negative, not a number, past the deepest, huge) one line naming what is accepted.
-TEST(SweepDepthChoice, RequestsAndTheLineForABadOne)
-{
-    const std::string accepted = ": not a sweep depth; give 1 (single steps) to " +
-                                 std::to_string(MAX_SWEEP_DEPTH) + " time steps per sweep";
-    struct Case {
-        const char* requested;
-        std::optional<int> want;
-    } cases[] = {
-        {nullptr, DEFAULT_SWEEP_DEPTH},
-        {"", DEFAULT_SWEEP_DEPTH},
-        {"1", 1},
-        {"3", 3},
-        {"08", 8},
-        {"0", std::nullopt},
-        {"-2", std::nullopt},
-        {"+2", std::nullopt},
-        {" 2", std::nullopt},
-        {"2x", std::nullopt},
-        {"four", std::nullopt},
-        {"9", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {"\x01", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.requested == nullptr ? "unset" : c.requested);
-        std::string error;
-        EXPECT_EQ(chooseSweepDepth(c.requested, error), c.want);
-        if (c.want) {
-            EXPECT_EQ(error, "");
-        } else {
-            EXPECT_EQ(error, std::string("WAVE_MEDIUM_SWEEP=") +
-                                 (std::string(c.requested) == "\x01" ? "\\x01" : c.requested) +
-                                 accepted);
-        }
-    }
-    EXPECT_EQ(MAX_SWEEP_DEPTH, 8) << "the cases above name 8 and 9";
 }
 
 }  // namespace

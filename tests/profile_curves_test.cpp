@@ -1,10 +1,11 @@
-// The curve rules (heights, rows, runs, the reference height per column) and the curves drawn
+// The curve rules (heights, rows, joins, the reference height per column) and the curves drawn
 // over an off-screen 24-bit surface. Only the centre axis of the medium is touched, so the test
 // needs none of the rest of it.
 #include "view/profile_curves.h"
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "tests/frame_support.h"
+#include "view/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,8 @@ TEST(ProfileCurves, AmplitudeRowIsDrawnOnlyInsideTheWindow)
     }
 }
 
-// The run fills the rows strictly between the two point rows, clipped to rows 0 ... 623.
-TEST(ProfileCurves, RunsJoinNeighbouringPoints)
+// The join fills the rows strictly between the two point rows, clipped to rows 0 ... 623.
+TEST(ProfileCurves, JoinsFillBetweenNeighbouringPoints)
 {
     struct Case {
         std::int32_t previous;
@@ -90,7 +91,7 @@ TEST(ProfileCurves, RunsJoinNeighbouringPoints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.previous << " -> " << c.height);
-        EXPECT_EQ(amplitudeRun(c.previous, c.height), c.want);
+        EXPECT_EQ(amplitudeJoin(c.previous, c.height), c.want);
     }
 }
 
@@ -133,7 +134,7 @@ protected:
 
     void SetUp() override
     {
-        surface = createSurface24();
+        surface = createFrameSurface();
         ASSERT_NE(surface, nullptr) << SDL_GetError();
         fillBackground();
         for (int x = 0; x < MEDIUM_SIZE; ++x) {
@@ -201,13 +202,13 @@ TEST_F(CurveDrawing, AtRestOnlyRow312TurnsBlue)
     }
 }
 
-TEST_F(CurveDrawing, PointsRunsAndClipping)
+TEST_F(CurveDrawing, PointsJoinsAndClipping)
 {
-    axis(100) = 136.0f;   // 5: point at row 307, run 308 ... 311 up from column 99's 0
-    axis(101) = -136.0f;  // -5: point at row 317, run 308 ... 316
-    axis(150) = -40.0f;   // -1: row 313, no run
-    axis(151) = 27.0f;    // 0: row 312, no run
-    axis(200) = 8460.0f;  // 313: no point, its run reaches row 0
+    axis(100) = 136.0f;   // 5: point at row 307, join 308 ... 311 up from column 99's 0
+    axis(101) = -136.0f;  // -5: point at row 317, join 308 ... 316
+    axis(150) = -40.0f;   // -1: row 313, no join
+    axis(151) = 27.0f;    // 0: row 312, no join
+    axis(200) = 8460.0f;  // 313: no point, its join reaches row 0
     axis(400) = std::numeric_limits<float>::quiet_NaN();
     axis(401) = -std::numeric_limits<float>::infinity();
     drawProfileCurves(surface, 500, false);
@@ -220,7 +221,7 @@ TEST_F(CurveDrawing, PointsRunsAndClipping)
     expectSpan(151, 312, 312, AMPLITUDE_COLOUR);
     expectSpan(200, 0, 311, AMPLITUDE_COLOUR);
     EXPECT_EQ(pixel(200, 312), ZERO_LINE_COLOUR);
-    // Off-scale values: the run from the top of the window to the bottom fills the column.
+    // Off-scale values: the join from the top of the window to the bottom fills the column.
     expectSpan(400, 0, 311, AMPLITUDE_COLOUR);
     expectSpan(401, 0, 623, AMPLITUDE_COLOUR);
 }

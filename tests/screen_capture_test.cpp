@@ -3,6 +3,7 @@
 #include "app/screen_capture.h"
 #include "app/commands.h"
 #include "tests/frame_support.h"
+#include "tests/surface_fixtures.h"
 #include "view/surface.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Capture : public ::testing::Test {
+class Capture : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = openWindow();
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
-
     void SetUp() override
     {
         original = fs::current_path();
@@ -59,10 +52,7 @@ protected:
 
     fs::path original;
     fs::path directory;
-    static SDL_Surface* screen;
 };
-
-SDL_Surface* Capture::screen = nullptr;
 
 TEST_F(Capture, BSavesTheWindowAs24BitBmpAndReplacesTheOldOne)
 {

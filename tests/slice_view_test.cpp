@@ -2,7 +2,7 @@
 #include "view/slice_view.h"
 #include "medium/medium.h"
 #include "tests/frame_support.h"
-#include "tests/surface24_fixture.h"
+#include "tests/surface_fixtures.h"
 #include "view/surface.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-// Pixel writes and clearing on an off-screen 24-bit surface like the window.
+// The off-screen surface against the window, and pixel writes and clearing on it.
 #include "view/surface.h"
 #include "tests/frame_support.h"
-#include "tests/surface24_fixture.h"
+#include "tests/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,39 @@
 #include <vector>
 
 namespace {
+
+// The same bytes for the same drawing calls: size, depth, pitch and every field of the format
+// that blits, fills and colour mapping read. The window comes from the dummy video driver.
+TEST(FrameSurface, HasTheWindowsLayout)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Surface* window = openWindow();
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Surface* frame = createFrameSurface();
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    EXPECT_EQ(frame->w, window->w);
+    EXPECT_EQ(frame->h, window->h);
+    EXPECT_EQ(frame->pitch, window->pitch);
+    const SDL_PixelFormat& a = *frame->format;
+    const SDL_PixelFormat& b = *window->format;
+    EXPECT_EQ(a.BitsPerPixel, b.BitsPerPixel);
+    EXPECT_EQ(a.BytesPerPixel, b.BytesPerPixel);
+    EXPECT_EQ(a.Rmask, b.Rmask);
+    EXPECT_EQ(a.Gmask, b.Gmask);
+    EXPECT_EQ(a.Bmask, b.Bmask);
+    EXPECT_EQ(a.Amask, b.Amask);
+    EXPECT_EQ(a.Rshift, b.Rshift);
+    EXPECT_EQ(a.Gshift, b.Gshift);
+    EXPECT_EQ(a.Bshift, b.Bshift);
+    EXPECT_EQ(a.Rloss, b.Rloss);
+    EXPECT_EQ(a.Gloss, b.Gloss);
+    EXPECT_EQ(a.Bloss, b.Bloss);
+    EXPECT_EQ(a.colorkey, b.colorkey);
+    EXPECT_EQ(a.alpha, b.alpha);
+    EXPECT_EQ(SDL_MUSTLOCK(frame), SDL_MUSTLOCK(window));
+    SDL_FreeSurface(frame);
+    SDL_Quit();
+}
 
 TEST_F(Surface24, PutPixelWritesExactlyThreeBytesAndNothingOutside)
 {

@@ -1,37 +1,13 @@
-// The kernel and the sweep depth named by the environment, and the line that says why one
-// cannot be used.
+// The kernel named by the environment, and the line that says why it cannot be used.
 #include "app/kernel_choice.h"
 
-#include "app/decimal.h"
+#include "app/one_line.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
-#include "medium/sweep_plan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// requested as it can be shown on one line: bytes outside printable ASCII as \xNN.
-std::string printable(const char* requested)
-{
-    std::string shown;
-    for (const char* p = requested; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte >= 0x20 && byte < 0x7f) {
-            shown += static_cast<char>(byte);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        }
-    }
-    return shown;
-}
-
-}  // namespace
 
 std::optional<StencilKernel> chooseStencilKernel(const char* requested,
                                                  const std::vector<StencilKernel>& runnable,
@@ -55,7 +31,7 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested,
         return known;
     }
     const std::string setting =
-        std::string(KERNEL_VARIABLE) + "=" + (named ? printable(requested) : "");
+        std::string(KERNEL_VARIABLE) + "=" + (named ? oneLine(requested) : "");
     if (runnable.empty()) {
         error = setting + ": this processor runs no kernel of this build";
     } else if (known) {
@@ -79,18 +55,4 @@ std::string useRequestedStencilKernel()
         useStencilKernel(*kernel);
     }
     return error;
-}
-
-std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
-{
-    if (requested == nullptr || *requested == '\0') {
-        return DEFAULT_SWEEP_DEPTH;
-    }
-    if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
-        return depth;
-    }
-    error = std::string(SWEEP_VARIABLE) + "=" + printable(requested) +
-            ": not a sweep depth; give 1 (single steps) to " + std::to_string(MAX_SWEEP_DEPTH) +
-            " time steps per sweep";
-    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
 #include "app/memory_check.h"
+#include "app/sweep_depth_choice.h"
 #include "app/swept_frames.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
@@ -13,6 +14,7 @@
 #include "record/record_options.h"
 #include "record/video_encoder.h"
 #include "system/output_files.h"
+#include "view/surface.h"
 
 #include <SDL.h>
 

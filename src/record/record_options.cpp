@@ -3,7 +3,7 @@
 
 #include "app/decimal.h"
 #include "app/depth_trials.h"
-#include "app/kernel_choice.h"
+#include "app/one_line.h"
 #include "medium/sweep_plan.h"
 
 #include <algorithm>
@@ -18,28 +18,10 @@ bool fail(std::string& error, const std::string& why)
     return false;
 }
 
-// The text between quotes, its control characters written out (\n, \t, \xHH), so that a
-// refusal naming it stays one line.
+// The text between quotes, written out so that a refusal naming it stays one line.
 std::string quoted(std::string_view text)
 {
-    std::string result(1, '\'');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            result += "\\n";
-        } else if (c == '\t') {
-            result += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            constexpr const char* HEX = "0123456789abcdef";
-            result += "\\x";
-            result += HEX[byte >> 4];
-            result += HEX[byte & 0xf];
-        } else {
-            result += c;
-        }
-    }
-    result += '\'';
-    return result;
+    return '\'' + oneLine(text) + '\'';
 }
 
 bool endsWithMp4(const std::string& name)

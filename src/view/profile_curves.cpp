@@ -1,4 +1,4 @@
-// The profile curves: zero line, amplitude curve with its runs, and the reference curve.
+// The profile curves: zero line, amplitude curve with its joins, and the reference curve.
 #include "view/profile_curves.h"
 
 #include "medium/gathered_slice.h"
@@ -39,7 +39,7 @@ std::optional<int> amplitudeRow(std::int32_t height)
     return static_cast<int>(row);
 }
 
-std::optional<RowSpan> amplitudeRun(std::int32_t previousHeight, std::int32_t height)
+std::optional<RowSpan> amplitudeJoin(std::int32_t previousHeight, std::int32_t height)
 {
     const std::int64_t previousRow = std::int64_t{MEDIUM_CENTER} - previousHeight;
     const std::int64_t row = std::int64_t{MEDIUM_CENTER} - height;
@@ -104,8 +104,8 @@ void drawProfileCurves(SDL_Surface* screen, const AxisCells& axis, int frameCoun
             putPixel(screen, x, *row, amplitude);
         }
         if (x > 0) {
-            if (const std::optional<RowSpan> run = amplitudeRun(previousHeight, height)) {
-                for (int y = run->top; y <= run->bottom; ++y) {
+            if (const std::optional<RowSpan> join = amplitudeJoin(previousHeight, height)) {
+                for (int y = join->top; y <= join->bottom; ++y) {
                     putPixel(screen, x, y, amplitude);
                 }
             }

@@ -30,9 +30,10 @@ std::int32_t amplitudeHeight(float cell);
 // The window row of the point of that height, when it lies inside the window.
 std::optional<int> amplitudeRow(std::int32_t height);
 
-// The run that joins the previous column's point to this one: the rows strictly between the
-// two point rows, clipped to the window. None when the heights differ by less than 2.
-std::optional<RowSpan> amplitudeRun(std::int32_t previousHeight, std::int32_t height);
+// The join from the previous column's point to this one: the rows of this column strictly
+// between the two point rows, clipped to the window, which keep the curve unbroken where it
+// climbs or falls steeply. None when the heights differ by less than 2.
+std::optional<RowSpan> amplitudeJoin(std::int32_t previousHeight, std::int32_t height);
 
 // Height in pixels of the reference curve in column x for a frame's source phase, or nothing
 // in the columns 24 or more away from the centre.
@@ -44,9 +45,9 @@ AxisCells centreAxis();
 // The same from a gathered slice, whose row MEDIUM_CENTER is the centre axis.
 AxisCells centreAxisOf(GatheredSlice cells);
 
-// For every column, over the slice view: the zero line, the amplitude point and run from
-// axis[x], then the reference curve while the source is active. Writes only the surface; the
-// caller holds its lock.
+// For every column, over the slice view: the zero line, the amplitude point of axis[x] and its
+// join to the point of axis[x - 1], then the reference curve while the source is active. Writes
+// only the surface; the caller holds its lock.
 void drawProfileCurves(SDL_Surface* screen, const AxisCells& axis, int frameCounter,
                        bool sourceActive);
 

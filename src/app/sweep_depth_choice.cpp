@@ -1,0 +1,20 @@
+// The sweep depth named by the environment, and the line that says why it cannot be used.
+#include "app/sweep_depth_choice.h"
+
+#include "app/decimal.h"
+#include "app/one_line.h"
+#include "medium/sweep_plan.h"
+
+std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
+{
+    if (requested == nullptr || *requested == '\0') {
+        return DEFAULT_SWEEP_DEPTH;
+    }
+    if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
+        return depth;
+    }
+    error = std::string(SWEEP_VARIABLE) + "=" + oneLine(requested) +
+            ": not a sweep depth; give 1 (single steps) to " + std::to_string(MAX_SWEEP_DEPTH) +
+            " time steps per sweep";
+    return std::nullopt;
+}
