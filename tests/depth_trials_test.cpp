@@ -9,8 +9,8 @@
 
 namespace {
 
-// The depths of the sweeps that cover frames frames, each sweep taking secondsPerFrame of its
-// depth for each of its frames (depths 1 and TRIED_SWEEP_DEPTH).
+// The depths of the calls that cover frames frames, each call of depth frames taking singleStep
+// seconds a frame at depth 1 and swept seconds a frame at TRIED_SWEEP_DEPTH.
 std::vector<int> depthsRun(DepthTrials& trials, int frames, double singleStep, double swept)
 {
     std::vector<int> depths;

@@ -36,7 +36,7 @@ TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
                              ".." + std::to_string(range.zEnd) + ", " + std::to_string(threads) +
                              " threads");
                 const StepPlan plan = planStep(n, range.zBegin, range.zEnd, threads);
-                ASSERT_EQ(plan.pieces, plan.bands * plan.runs);
+                ASSERT_EQ(plan.pieces, plan.bands * plan.slabs);
                 const int pairs = (n - 1) / 2;
                 ASSERT_GE(plan.bands, std::min(threads, pairs));
                 // A piece covers whole rows from column 1 to n - 2, so counting rows counts cells.
@@ -71,7 +71,7 @@ TEST(StepPlan, PiecesCoverEveryInteriorCellExactlyOnce)
                 };
                 ASSERT_EQ(countWrong(), 0);
                 // The pieces as a team claims them: thread 0 joins late, as when it draws first,
-                // so the others take runs of its bands too.
+                // so the others take slabs of its bands too.
                 std::fill(times.begin(), times.end(), 0);
                 StepClaims claims(plan);
                 StepPiece piece;
@@ -106,19 +106,19 @@ TEST(StepPlan, NothingToStepGivesNoPieces)
     EXPECT_EQ(firstBitDifference(other, before), "");
 }
 
-// The order in which a team of two claims the pieces of four bands of three runs each: thread 0
-// owns bands 0 and 2, thread 1 bands 1 and 3. Each takes its own bands' runs from the front, in
-// band order, so that it streams the planes through a band; then the last run of another band,
+// The order in which a team of two claims the pieces of four bands of three slabs each: thread 0
+// owns bands 0 and 2, thread 1 bands 1 and 3. Each takes its own bands' slabs from the front, in
+// band order, so that it streams the planes through a band; then the last slab of another band,
 // starting at the next band after its own number; and nothing once every piece is taken.
 TEST(StepPlan, ClaimsTakeOwnBandsFrontFirstThenOthersFromTheBack)
 {
     const StepPlan plan = planStep(200, 1, 4, 2);
     ASSERT_EQ(plan.bands, 4);
-    ASSERT_EQ(plan.runs, 3);
+    ASSERT_EQ(plan.slabs, 3);
     struct Claim {
         int thread;
         int band;  // -1: no piece left
-        int run;
+        int slab;
     } claims[] = {
         {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 2, 0}, {1, 1, 1},  {1, 1, 2},
         {1, 3, 0}, {1, 3, 1}, {1, 3, 2}, {1, 2, 2}, {0, 2, 1}, {0, -1, 0}, {1, -1, 0},
@@ -131,7 +131,7 @@ TEST(StepPlan, ClaimsTakeOwnBandsFrontFirstThenOthersFromTheBack)
         const bool claimed = team.claim(c.thread, 2, piece);
         ASSERT_EQ(claimed, c.band >= 0);
         if (claimed) {
-            const StepPiece want = pieceOf(plan, c.run * plan.bands + c.band);
+            const StepPiece want = pieceOf(plan, c.slab * plan.bands + c.band);
             EXPECT_EQ(piece.yBegin, want.yBegin);
             EXPECT_EQ(piece.yEnd, want.yEnd);
             EXPECT_EQ(piece.zBegin, want.zBegin);

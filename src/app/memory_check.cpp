@@ -2,7 +2,9 @@
 // against what the system offers, and the line that refuses a run.
 #include "app/memory_check.h"
 
+#include "app/sweep_call_plan.h"
 #include "medium/medium.h"
+#include "medium/source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +18,15 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
 // renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
-// The recorder's sweeps add 16 gathered slices of 1.56 MB, in which the frames shown wait to be
-// drawn, and a source's impulses, 0.9 MB for each level: 32 MB at the deepest sweep.
+// The recorder's sweeps add the gathered slices in which the frames shown wait to be drawn,
+// twice a call's shown frames of 1.56 MB each, and the source's impulses of a call's levels,
+// 0.9 MB for each: 39 MB.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
-constexpr std::uint64_t SWEEP_BUFFER_MEMORY = 32 * MIB;
+constexpr std::uint64_t SOURCE_BLOCK_CELLS =
+    static_cast<std::uint64_t>(SOURCE_WAVELENGTH) * SOURCE_WAVELENGTH * SOURCE_WAVELENGTH;
+constexpr std::uint64_t SWEEP_BUFFER_MEMORY =
+    2 * SHOWN_FRAMES_PER_CALL * PLANE_CELLS * sizeof(float) +
+    SOURCED_LEVELS_PER_CALL * SOURCE_BLOCK_CELLS * sizeof(double);
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 

@@ -7,15 +7,15 @@
 #include <memory>
 
 // How a step of planes [zBegin, zEnd) of an n*n*n cube is cut into pieces that threads take as
-// they come free: bands of rows, each cut into runs of planes. A piece steps every column of
+// they come free: bands of rows, each cut into slabs of planes. A piece steps every column of
 // its rows, so the pieces together cover each interior cell of those planes exactly once.
 struct StepPlan {
     int n = 0;
     int zBegin = 0;
     int zEnd = 0;
     int bands = 0;   // bands of rows, at least one per thread where there are rows enough
-    int runs = 0;    // runs of planes in each band
-    int pieces = 0;  // bands * runs; 0 when there is nothing to step
+    int slabs = 0;   // slabs of planes in each band
+    int pieces = 0;  // bands * slabs; 0 when there is nothing to step
 };
 
 // Rows [yBegin, yEnd) of planes [zBegin, zEnd), never empty.
@@ -31,12 +31,12 @@ struct StepPiece {
 StepPlan planStep(int n, int zBegin, int zEnd, int threads);
 
 // Piece index, 0 <= index < plan.pieces. Consecutive pieces lie in different bands of the same
-// run of planes, so threads that start together work on different rows.
+// slab of planes, so threads that start together work on different rows.
 StepPiece pieceOf(const StepPlan& plan, int index);
 
-// Which runs of each band of a plan are still to be stepped. Every thread of a team first
-// takes the runs of its own bands in order, so that it streams the planes through a band
-// without fetching any twice, then the last runs of the other bands, as it comes free.
+// Which slabs of each band of a plan are still to be stepped. Every thread of a team first
+// takes the slabs of its own bands in order, so that it streams the planes through a band
+// without fetching any twice, then the last slabs of the other bands, as it comes free.
 class StepClaims {
 public:
     explicit StepClaims(const StepPlan& plan);
@@ -46,6 +46,6 @@ public:
 
 private:
     StepPlan plan_;
-    // Per band: the first run not taken (low half) and one past the last (high half).
-    std::unique_ptr<std::atomic<std::uint64_t>[]> runs_;
+    // Per band: the first slab not taken (low half) and one past the last (high half).
+    std::unique_ptr<std::atomic<std::uint64_t>[]> slabs_;
 };
