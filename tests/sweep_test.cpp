@@ -35,7 +35,7 @@ TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
     for (int n : {3, 4, 5, 10, 33}) {
         for (int depth = 1; depth <= MAX_SWEEP_DEPTH; ++depth) {
             SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth));
-            const SweepPlan plan = planSweep(n, depth, 7);
+            const SweepPlan plan = planSweep(n, depth, 7, SWEEP_TILE_BYTES);
             std::vector<std::vector<int>> frontOf(depth, std::vector<int>(n, -1));
             for (int front = 0; front < plan.fronts; ++front) {
                 std::vector<int> planes;
@@ -73,49 +73,53 @@ TEST(SweepPlan, TilesAndSeamsCoverEveryRowAndReadOnlyTheirNeighbours)
     for (int n : {3, 4, 5, 9, 10, 17, 33, 90, 624}) {
         for (int depth = 1; depth <= MAX_SWEEP_DEPTH; ++depth) {
             for (int threads : {1, 2, 7, 15, 32, 64, 128, 256}) {
-                SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth) + ", " +
-                             std::to_string(threads) + " threads");
-                const SweepPlan plan = planSweep(n, depth, threads);
-                const int streams = sweepStreams(plan);
-                ASSERT_EQ(streams % 2, n > 2 ? 1 : 0);
-                if (n > 2 * 4 * depth + 2 && threads > 1) {
-                    EXPECT_GT(plan.tiles, 1);
-                }
-                for (int level = 0; level < depth; ++level) {
-                    int row = 1;
-                    for (int stream = 0; stream < streams; ++stream) {
-                        const SweepRows rows = sweepStreamRows(plan, stream, level);
-                        EXPECT_EQ(rows.yBegin, row) << "stream " << stream << ", level " << level;
-                        EXPECT_LE(rows.yBegin, rows.yEnd);
-                        row = rows.yEnd;
-                        if (level == 0 || rows.yBegin == rows.yEnd) {
-                            continue;
-                        }
-                        const int first = sweepIsSeam(stream) ? stream - 1 : stream;
-                        const int last = sweepIsSeam(stream) ? stream + 1 : stream;
-                        const SweepRows before{sweepStreamRows(plan, first, level - 1).yBegin,
-                                               sweepStreamRows(plan, last, level - 1).yEnd};
-                        EXPECT_LE(before.yBegin, std::max(rows.yBegin - 1, 1));
-                        EXPECT_GE(before.yEnd, std::min(rows.yEnd + 1, n - 1));
-                        if (sweepIsSeam(stream)) {
-                            for (int tile : {stream - 1, stream + 1}) {
-                                const SweepRows next = sweepStreamRows(plan, tile, level + 1);
-                                if (level + 1 < depth && next.yBegin < next.yEnd) {
-                                    EXPECT_TRUE(next.yEnd <= rows.yBegin - 1 ||
-                                                next.yBegin >= rows.yEnd + 1)
-                                        << "tile " << tile << " at level " << level + 1;
+                for (long long tileBytes : {1LL << 20, SWEEP_TILE_BYTES}) {
+                    SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth) +
+                                 ", " + std::to_string(threads) + " threads, tiles of " +
+                                 std::to_string(tileBytes) + " bytes");
+                    const SweepPlan plan = planSweep(n, depth, threads, tileBytes);
+                    const int streams = sweepStreams(plan);
+                    ASSERT_EQ(streams % 2, n > 2 ? 1 : 0);
+                    if (n > 2 * 4 * depth + 2 && threads > 1) {
+                        EXPECT_GT(plan.tiles, 1);
+                    }
+                    for (int level = 0; level < depth; ++level) {
+                        int row = 1;
+                        for (int stream = 0; stream < streams; ++stream) {
+                            const SweepRows rows = sweepStreamRows(plan, stream, level);
+                            EXPECT_EQ(rows.yBegin, row)
+                                << "stream " << stream << ", level " << level;
+                            EXPECT_LE(rows.yBegin, rows.yEnd);
+                            row = rows.yEnd;
+                            if (level == 0 || rows.yBegin == rows.yEnd) {
+                                continue;
+                            }
+                            const int first = sweepIsSeam(stream) ? stream - 1 : stream;
+                            const int last = sweepIsSeam(stream) ? stream + 1 : stream;
+                            const SweepRows before{sweepStreamRows(plan, first, level - 1).yBegin,
+                                                   sweepStreamRows(plan, last, level - 1).yEnd};
+                            EXPECT_LE(before.yBegin, std::max(rows.yBegin - 1, 1));
+                            EXPECT_GE(before.yEnd, std::min(rows.yEnd + 1, n - 1));
+                            if (sweepIsSeam(stream)) {
+                                for (int tile : {stream - 1, stream + 1}) {
+                                    const SweepRows next = sweepStreamRows(plan, tile, level + 1);
+                                    if (level + 1 < depth && next.yBegin < next.yEnd) {
+                                        EXPECT_TRUE(next.yEnd <= rows.yBegin - 1 ||
+                                                    next.yBegin >= rows.yEnd + 1)
+                                            << "tile " << tile << " at level " << level + 1;
+                                    }
                                 }
                             }
                         }
+                        EXPECT_EQ(row, std::max(n - 1, 1));
                     }
-                    EXPECT_EQ(row, std::max(n - 1, 1));
-                }
-                // However few the threads, a tile of the medium keeps its levels in flight
-                // near one core's L2.
-                if (n == 624 && streams > 0) {
-                    const SweepRows first = sweepStreamRows(plan, 0, 0);
-                    EXPECT_LE((first.yEnd - first.yBegin) * (depth + 3LL) * 2 * n * 4,
-                              SWEEP_TILE_BYTES);
+                    // However few the threads, a tile of the medium keeps its levels in flight
+                    // near one core's L2.
+                    if (n == 624 && streams > 0) {
+                        const SweepRows first = sweepStreamRows(plan, 0, 0);
+                        EXPECT_LE((first.yEnd - first.yBegin) * (depth + 3LL) * 2 * n * 4,
+                                  tileBytes);
+                    }
                 }
             }
         }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Cubes from this size up gather a whole slice on all threads; on smaller ones the threads'
@@ -54,6 +56,19 @@ void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int 
 
 }  // namespace
 
+long long sweepTileBytes()
+{
+    static const long long bytes = [] {
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+        if (const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE); l2 > 0) {
+            return SWEEP_TILE_BYTES_PER_L2_BYTE * l2;
+        }
+#endif
+        return SWEEP_TILE_BYTES;
+    }();
+    return bytes;
+}
+
 std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
 {
     if (levels.empty() || levels.size() > static_cast<std::size_t>(MAX_SWEPT_LEVELS)) {
@@ -85,13 +100,14 @@ void sweepCubeWithRunner(StencilKernel kernel, float*& current, float*& other, i
     for (const SweepLevel& level : levels) {
         reverseAfter.push_back(level.reverseAfter);
     }
-    const SweepJob job{kernel,
-                       current,
-                       other,
-                       gatherColumn,
-                       &levels,
-                       planSweep(n, std::min(depth, static_cast<int>(levels.size())), threads),
-                       sweepOverwritesCurrent(reverseAfter)};
+    const SweepJob job{
+        kernel,
+        current,
+        other,
+        gatherColumn,
+        &levels,
+        planSweep(n, std::min(depth, static_cast<int>(levels.size())), threads, sweepTileBytes()),
+        sweepOverwritesCurrent(reverseAfter)};
     for (std::size_t level = 0; level < levels.size(); ++level) {
         if (levels[level].gathered != nullptr) {
             gatherSliceCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,

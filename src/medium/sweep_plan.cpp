@@ -29,7 +29,7 @@ int tileStart(const SweepPlan& plan, int tile)
 
 }  // namespace
 
-SweepPlan planSweep(int n, int depth, int threads)
+SweepPlan planSweep(int n, int depth, int threads, long long tileBytes)
 {
     SweepPlan plan;
     plan.n = n;
@@ -46,11 +46,10 @@ SweepPlan planSweep(int n, int depth, int threads)
     const int mostEven = std::max(1, depth > 1 ? rows / (2 * depth) : rows);
     const int mostNarrowing = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
     // And the first and largest tile, 1.5 times the mean, narrow enough for its levels in
-    // flight to fit SWEEP_TILE_BYTES.
+    // flight to fit tileBytes.
     const long long rowsInFlight =
-        std::max(1LL, static_cast<long long>(SWEEP_TILE_BYTES) /
-                          ((depth + 3LL) * 2 * static_cast<long long>(n) *
-                           static_cast<long long>(sizeof(float))));
+        std::max(1LL, tileBytes / ((depth + 3LL) * 2 * static_cast<long long>(n) *
+                                   static_cast<long long>(sizeof(float))));
     const int fewestTiles =
         static_cast<int>((3LL * rows + 2 * rowsInFlight - 1) / (2 * rowsInFlight));
     const int wanted = std::max(fewestTiles, std::max(threads, 1) * SWEEP_TILES_PER_THREAD);

@@ -23,8 +23,9 @@ constexpr int SWEEP_PLANE_LAG = 1;
 constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
-// take: with few threads the tiles are cut narrower to stay about this size, near the 1 MB L2
-// of a core.
+// take, as a multiple of a core's L2: with few threads the tiles are cut narrower to stay about
+// this size (docs/performance.md). Where the L2's size is not known, SWEEP_TILE_BYTES.
+constexpr long long SWEEP_TILE_BYTES_PER_L2_BYTE = 2;
 constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 
 // A sweep
@@ -95,10 +96,10 @@ struct SweepPlan {
 };
 
 // The plan for depth levels on threads threads (fewer than 1 count as 1), with
-// SWEEP_TILES_PER_THREAD tiles for each, more where the tiles would outgrow SWEEP_TILE_BYTES,
-// fewer where the rows are too few for the seams to fit between them: the smallest tile holds
-// at least 2 * depth rows.
-SweepPlan planSweep(int n, int depth, int threads);
+// SWEEP_TILES_PER_THREAD tiles for each, more where the tiles' levels in flight would outgrow
+// tileBytes, fewer where the rows are too few for the seams to fit between them: the smallest
+// tile holds at least 2 * depth rows.
+SweepPlan planSweep(int n, int depth, int threads, long long tileBytes);
 
 // The plane that level runs at front position front, or 0 when none does.
 int sweepPlane(const SweepPlan& plan, int front, int level);

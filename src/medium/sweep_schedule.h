@@ -71,6 +71,10 @@ void sweepStreamUnit(const SweepJob& job, int sweep, int stream, int front, int 
 // tiles. When it returns, work and the sweeps are all done.
 void sweepInParallel(const SweepJob& job, const std::function<void()>& work);
 
+// The bytes a tile's levels in flight may take on this machine: SWEEP_TILE_BYTES_PER_L2_BYTE
+// times a core's L2, or SWEEP_TILE_BYTES where the system does not say.
+long long sweepTileBytes();
+
 // sweepCubeWith for depths of 2 and more with the job's units run by runUnits, which must run
 // every unit of the job in an order that sweepUnitMayRun allows: the threads (sweepInParallel),
 // or a test's order. The plan is made for threads threads.
