@@ -9,11 +9,12 @@
 // medium, 1 for single steps.
 constexpr const char* SWEEP_VARIABLE = "WAVE_MEDIUM_SWEEP";
 
-// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty: 0, for the one its
-// trials measure the faster as the run goes (DepthTrials), single steps or sweeps. On a
-// 15-core AMD EPYC Zen 4 shared with other work either one was the faster at times
+// The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty. Sweeps of 4 move a
+// third of the memory of 4 single steps, and at every thread count measured they ran as fast as
+// single steps or faster, most where memory binds; timing single steps against sweeps as a run
+// went kept less of that gain on a host whose speed changed from second to second
 // (docs/performance.md).
-constexpr int DEFAULT_SWEEP_DEPTH = 0;
+constexpr int DEFAULT_SWEEP_DEPTH = 4;
 
 // The depth requested gives, a whole number from 1 to MAX_SWEEP_DEPTH in decimal digits; null
 // or empty, DEFAULT_SWEEP_DEPTH. Otherwise nothing, and error holds one line that names the

@@ -2,7 +2,6 @@
 // the calls before presented meanwhile on a thread of their own.
 #include "app/swept_frames.h"
 
-#include "app/depth_trials.h"
 #include "app/sweep_call_plan.h"
 
 #include "medium/medium.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -156,20 +154,14 @@ private:
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                     const SweptFrames& run)
 {
-    DepthTrials trials(run.depth > 0 ? std::vector<int>{run.depth}
-                                     : std::vector<int>{1, TRIED_SWEEP_DEPTH});
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
     std::vector<SourceImpulses> impulses(SOURCED_LEVELS_PER_CALL);
     RunState state;
     int next = 0;
     while (next <= run.lastFrame && !presenter.quit()) {
-        // A call's time holds any wait for a free slice, so that presentations that fall behind
-        // count against the depth that let them.
-        const auto start = std::chrono::steady_clock::now();
-        const int depth = trials.depth();
         const SweepCall call =
-            planSweepCall(state, next, run.lastFrame, depth, run.shown, run.scripted);
+            planSweepCall(state, next, run.lastFrame, run.depth, run.shown, run.scripted);
         FrameBatch batch;
         std::vector<SweepLevel> levels;
         int sourced = 0;
@@ -190,12 +182,9 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             levels.push_back(level);
             batch.push_back({frame.frame, frame.drawn, slice});
         }
-        sweepMedium(levels, depth);
+        sweepMedium(levels, run.depth);
         queue.present(std::move(batch));
         state = call.after;
         next += static_cast<int>(call.frames.size());
-        trials.count(
-            static_cast<int>(levels.size()),
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

@@ -14,9 +14,7 @@
 
 // The frames a swept run goes through, and what it asks of its caller, frame by frame.
 struct SweptFrames {
-    // Frames per sweep, 1 ... MAX_SWEEP_DEPTH; or 0 to time single steps against sweeps of
-    // TRIED_SWEEP_DEPTH as the run goes and go on with the faster (DepthTrials).
-    int depth = 1;
+    int depth = 1;      // frames per sweep, 1 ... MAX_SWEEP_DEPTH
     int lastFrame = 0;  // the last frame run
     // Whether anyone sees the frame's picture: the others are neither gathered nor drawn.
     std::function<bool(int frame)> shown;

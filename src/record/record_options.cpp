@@ -2,8 +2,8 @@
 #include "record/record_options.h"
 
 #include "app/decimal.h"
-#include "app/depth_trials.h"
 #include "app/one_line.h"
+#include "app/sweep_depth_choice.h"
 #include "medium/sweep_plan.h"
 
 #include <algorithm>
@@ -255,11 +255,10 @@ std::string recordUsage()
            "of their own while the medium goes on. WAVE_MEDIUM_SWEEP=N, 2 to " +
            std::to_string(MAX_SWEEP_DEPTH) +
            ", advances the\n"
-           "medium N time steps per pass (a sweep), 1 in single steps; unset, the recorder times\n"
-           "single steps against sweeps of " +
-           std::to_string(TRIED_SWEEP_DEPTH) +
-           " as it runs and goes on with the faster. A sweep\n"
-           "of 4 moves a third of the memory of 4 single steps, and so pays where memory, not\n"
+           "medium N time steps per pass (a sweep), 1 in single steps; unset, " +
+           std::to_string(DEFAULT_SWEEP_DEPTH) +
+           ". A sweep of 4\n"
+           "moves a third of the memory of 4 single steps, and so pays where memory, not\n"
            "compute, bounds the step.\n"
            "WAVE_MEDIUM_KERNEL picks the step's kernel. "
            "Every choice gives the same frames.\n"
