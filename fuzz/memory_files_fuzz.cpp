@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeFile(folder + "/memory.stat", texts[7]);
     }
     const MemoryOffer offer = readMemoryOffer(root);
-    for (const MemoryNeeds& needs : {windowNeeds(4, 8, 8 << 20), recorderNeeds(1, 8 << 20, true)}) {
+    for (const MemoryNeeds& needs :
+         {windowNeeds(4, 8, 8 << 20), recorderNeeds(1, 8 << 20, {256u << 20, 0})}) {
         const std::string line = memoryShortage(needs, offer);
         require(line.find('\n') == std::string::npos);
     }

@@ -57,24 +57,25 @@ TEST(MemoryShortage, RefusesOnlyWhatIsShortAndNamesBothFigures)
     }
 }
 
-// The needs hold the medium, the measured rest and a film's encoder; the address space grows
-// with each thread's stack.
+// The needs hold the medium, the measured rest and what the outputs take; the address space
+// grows with each thread's stack.
 TEST(MemoryNeeds, TheMediumAndTheRest)
 {
     EXPECT_EQ(MEDIUM_BYTES, 1943764992u);
     const MemoryNeeds window = windowNeeds(15, 15, 8 * MIB);
-    const MemoryNeeds recorder = recorderNeeds(15, 8 * MIB, false);
-    const MemoryNeeds film = recorderNeeds(15, 8 * MIB, true);
+    const MemoryNeeds recorder = recorderNeeds(15, 8 * MIB, {});
+    const MemoryNeeds outputs = recorderNeeds(15, 8 * MIB, {256 * MIB, 3 * MIB});
     EXPECT_GT(window.memory, MEDIUM_BYTES + 113 * 1000 * 1000);
     EXPECT_LT(window.memory, MEDIUM_BYTES + 200 * MIB);
     EXPECT_GT(recorder.memory, MEDIUM_BYTES + 15 * 1000 * 1000);
-    EXPECT_GT(film.memory, recorder.memory + 249 * 1000 * 1000);
+    EXPECT_EQ(outputs.memory, recorder.memory + 256 * MIB);
+    EXPECT_EQ(outputs.addressSpace, recorder.addressSpace + 3 * MIB);
     // The peaks measured on 15 hardware threads with 8 MiB stacks, and the limits that ran.
     EXPECT_GT(window.addressSpace, 4580672ull * 1024);
     EXPECT_LE(window.addressSpace, 4700000ull * 1024);
     EXPECT_GT(recorder.addressSpace, 2214384ull * 1024);
     EXPECT_LE(recorder.addressSpace, 2300000ull * 1024);
-    EXPECT_EQ(recorderNeeds(16, 8 * MIB, false).addressSpace, recorder.addressSpace + 8 * MIB);
+    EXPECT_EQ(recorderNeeds(16, 8 * MIB, {}).addressSpace, recorder.addressSpace + 8 * MIB);
     EXPECT_LT(windowNeeds(2, 2, 8 * MIB).addressSpace, window.addressSpace);
     EXPECT_GT(threadStackBytes(), 0u);
 }

@@ -17,10 +17,10 @@ constexpr std::uint64_t MIB = 1024 * 1024;
 
 // Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
 // 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
-// renderer; the recorder 15 MB; ffmpeg, a process of its own, 249 MB for a film of 901 frames.
-// The recorder's sweeps add the gathered slices in which the frames shown wait to be drawn,
-// twice a call's shown frames of 1.56 MB each, and the source's impulses of a call's levels,
-// 0.9 MB for each: 39 MB.
+// renderer; the recorder 15 MB, its outputs counting their own (ffmpeg for a film, a copy of a
+// whole level). The recorder's sweeps add the gathered slices in which the frames shown wait to
+// be drawn, twice a call's shown frames of 1.56 MB each, and the source's impulses of a call's
+// levels, 0.9 MB for each: 39 MB.
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
 constexpr std::uint64_t SOURCE_BLOCK_CELLS =
     static_cast<std::uint64_t>(SOURCE_WAVELENGTH) * SOURCE_WAVELENGTH * SOURCE_WAVELENGTH;
@@ -28,7 +28,6 @@ constexpr std::uint64_t SWEEP_BUFFER_MEMORY =
     2 * SHOWN_FRAMES_PER_CALL * PLANE_CELLS * sizeof(float) +
     SOURCED_LEVELS_PER_CALL * SOURCE_BLOCK_CELLS * sizeof(double);
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
-constexpr std::uint64_t FFMPEG_MEMORY = 256 * MIB;
 
 // Address space beyond the medium and the threads: the libraries, for the window with a
 // software renderer's code generator. In a window of Xvfb on 15 hardware threads the program
@@ -74,12 +73,12 @@ MemoryNeeds windowNeeds(int stepThreads, int hardwareThreads, std::uint64_t stac
             MEDIUM_BYTES + WINDOW_LIBRARY_ADDRESS_SPACE + stacks + arenas};
 }
 
-MemoryNeeds recorderNeeds(int threads, std::uint64_t stackBytes, bool film)
+MemoryNeeds recorderNeeds(int threads, std::uint64_t stackBytes, const MemoryNeeds& outputs)
 {
     const std::uint64_t threadCount = static_cast<std::uint64_t>(std::max(threads, 1));
-    return {MEDIUM_BYTES + RECORDER_OTHER_MEMORY + (film ? FFMPEG_MEMORY : 0),
+    return {MEDIUM_BYTES + RECORDER_OTHER_MEMORY + outputs.memory,
             MEDIUM_BYTES + RECORDER_LIBRARY_ADDRESS_SPACE + (threadCount + 1) * stackBytes +
-                PRESENTER_ARENA_BYTES};
+                PRESENTER_ARENA_BYTES + outputs.addressSpace};
 }
 
 std::string memoryShortage(const MemoryNeeds& needs, const MemoryOffer& offer)

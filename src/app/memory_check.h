@@ -21,9 +21,9 @@ struct MemoryNeeds {
 // most of them a malloc arena.
 MemoryNeeds windowNeeds(int stepThreads, int hardwareThreads, std::uint64_t stackBytes);
 
-// The recorder: the medium, its libraries and the step's threads; with a film also ffmpeg,
-// whose memory counts against the same machine and control group.
-MemoryNeeds recorderNeeds(int threads, std::uint64_t stackBytes, bool film);
+// The recorder: the medium, its libraries and the step's threads, and what its outputs take
+// besides (a film's encoder, buffers of whole levels).
+MemoryNeeds recorderNeeds(int threads, std::uint64_t stackBytes, const MemoryNeeds& outputs);
 
 // One line, "not enough memory: ..." naming what the run needs and what the system gives, when
 // the offer falls short of the needs; empty when it does not.

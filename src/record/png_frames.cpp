@@ -1,6 +1,7 @@
-// The PNG sequence.
+// The PNG sequence, and the output that writes it.
 #include "record/png_frames.h"
 
+#include "record/frame_output.h"
 #include "system/output_files.h"
 
 #include <png.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 std::string pngFrameName(int frame)
@@ -57,4 +59,69 @@ std::string writePngFrame(const std::string& folder, int frame,
         return "cannot write " + path + ": " + std::strerror(error);
     }
     return {};
+}
+
+namespace {
+
+// --out FOLDER: a PNG file a frame, each complete under its name as soon as it is written, so
+// a run that stops keeps the frames before.
+class PngOutput : public FrameOutput {
+public:
+    explicit PngOutput(const std::string& folder) : folder_(folder) {}
+
+    std::string prepare() override { return prepareOutputFolder(folder_, created_); }
+
+    std::string write(const WrittenFrame& frame) override
+    {
+        if (std::string error =
+                writePngFrame(folder_, frame.frame, *frame.rgb, frame.width, frame.height);
+            !error.empty()) {
+            return error;
+        }
+        if (written_ == 0) {
+            first_ = frame.frame;
+        }
+        last_ = frame.frame;
+        ++written_;
+        return {};
+    }
+
+    std::string finish() override
+    {
+        removeFolderIfEmpty();
+        return {};
+    }
+
+    void abandon() override { removeFolderIfEmpty(); }
+
+    std::string kept() const override
+    {
+        return "in " + folder_ + ": " + keptFramesClause(written_, first_, last_);
+    }
+
+private:
+    // A folder made for a run that wrote nothing goes again.
+    void removeFolderIfEmpty()
+    {
+        if (created_ && written_ == 0) {
+            rmdir(folder_.c_str());
+            created_ = false;
+        }
+    }
+
+    std::string folder_;
+    bool created_ = false;
+    int written_ = 0;
+    int first_ = -1;
+    int last_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameOutput> makePngOutput(const RecordOptions& options)
+{
+    if (options.outDirectory.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<PngOutput>(options.outDirectory);
 }

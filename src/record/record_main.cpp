@@ -1,5 +1,5 @@
 // wave-medium-record: runs the frames of the interactive program headless and writes the chosen
-// ones as a PNG sequence, an H.264 film, or both.
+// ones to its outputs: a PNG sequence, an H.264 film, or both.
 #include "app/frame_loop.h"
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
@@ -8,18 +8,16 @@
 #include "app/swept_frames.h"
 #include "medium/medium.h"
 #include "medium/parallel_step.h"
+#include "record/frame_output.h"
 #include "record/frame_pixels.h"
-#include "record/png_frames.h"
 #include "record/progress_bar.h"
 #include "record/record_options.h"
-#include "record/video_encoder.h"
-#include "system/output_files.h"
+#include "record/stop_signal.h"
 #include "view/surface.h"
 
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,68 +31,34 @@ namespace {
 constexpr int EXIT_RUN_FAILED = 1;
 constexpr int EXIT_BAD_REQUEST = 2;
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal)
-{
-    stopSignal = signal;
-}
-
-// The handler only notes the signal: the run stops after the frame it is on, whose command is
-// then quit. A write to ffmpeg's pipe or the wait for ffmpeg that the signal interrupts is
-// resumed (both retry on EINTR), so the frame being written is written whole; a Ctrl+C does not
-// cut short a write that ffmpeg is slow to take. ffmpeg's end of the pipe closing shows as
-// EPIPE, not as a signal.
-void catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
+// The recorder's lines on stderr: the progress line on a terminal, and one line for whatever
+// ends the run early, on a line of its own after the progress.
+class Messages {
+public:
+    void say(const std::string& message)
+    {
+        endProgress();
+        std::fprintf(stderr, "%s: %s\n", RECORDER_NAME, message.c_str());
     }
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
-// What exists on disk before the first frame, so that a run that stops early leaves none of it.
-struct Preparation {
-    std::string createdFolder;
-    VideoEncoder video;
-};
-
-Preparation prepared;
-bool progressShown = false;
-
-void say(const std::string& message)
-{
-    if (progressShown) {
-        std::fputc('\n', stderr);
-        progressShown = false;
+    void progress(int frame, int lastFrame, double framesPerSecond)
+    {
+        std::fprintf(stderr, "\r%s\033[K",
+                     formatProgress(frame, lastFrame, framesPerSecond).c_str());
+        std::fflush(stderr);
+        shown_ = true;
     }
-    std::fprintf(stderr, "%s: %s\n", RECORDER_NAME, message.c_str());
-}
 
-[[noreturn]] void failBeforeFrames(int status, const std::string& message)
-{
-    abandonVideo(prepared.video);
-    if (!prepared.createdFolder.empty()) {
-        rmdir(prepared.createdFolder.c_str());
+    void endProgress()
+    {
+        if (shown_) {
+            std::fputc('\n', stderr);
+            shown_ = false;
+        }
     }
-    say(message);
-    std::exit(status);
-}
 
-struct Recording {
-    explicit Recording(const RecordOptions& chosen) : options(chosen) {}
-    const RecordOptions& options;
-    bool showProgress = false;
-    std::chrono::steady_clock::time_point start;
-    std::vector<std::uint8_t> rgb;
-    int frame = -1;  // the frame being run, counted from 0 whatever the frame counter says
-    int framesWritten = 0;
-    int firstWritten = -1;
-    int lastWritten = -1;
-    std::string failure;
+private:
+    bool shown_ = false;
 };
 
 bool isWritten(const FrameRange& range, int frame)
@@ -102,52 +66,205 @@ bool isWritten(const FrameRange& range, int frame)
     return frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0;
 }
 
-void presentFrame(Recording& run, SDL_Surface* screen)
-{
-    ++run.frame;
-    if (stopSignal != 0 || !isWritten(run.options.frames, run.frame)) {
-        return;
+// One recording: what it writes to, the frames so far and why it stopped. The writing thread
+// presents the frames; main reads the counts once the run is over.
+class Recording {
+public:
+    explicit Recording(const RecordOptions& options)
+        : options_(options), outputs_(makeFrameOutputs(options))
+    {
     }
-    surfaceToRgb(screen, run.rgb);
-    if (!run.options.outDirectory.empty()) {
-        run.failure =
-            writePngFrame(run.options.outDirectory, run.frame, run.rgb, screen->w, screen->h);
-    }
-    if (run.failure.empty() && !run.options.videoFile.empty()) {
-        run.failure = writeVideoFrame(prepared.video, run.rgb);
-    }
-    if (run.failure.empty()) {
-        ++run.framesWritten;
-        if (run.firstWritten < 0) {
-            run.firstWritten = run.frame;
+
+    // Everything that can be checked is checked before the medium's 1.9 GB are touched: the
+    // environment's requests, each output's place, the memory, the surfaces. Answers 0, or the
+    // exit status after saying why.
+    int prepare()
+    {
+        // Once the options are known to be sound: a fault of the environment, so status 1.
+        if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
+            return refuse(EXIT_RUN_FAILED, error);
         }
-        run.lastWritten = run.frame;
+        std::string sweepError;
+        sweepDepth_ = chooseSweepDepth(std::getenv(SWEEP_VARIABLE), sweepError);
+        if (!sweepDepth_) {
+            return refuse(EXIT_RUN_FAILED, sweepError);
+        }
+        catchStopSignals();
+        MemoryNeeds outputNeeds;
+        for (std::size_t i = 0; i < outputs_.size(); ++i) {
+            if (const std::string error = outputs_[i]->prepare(); !error.empty()) {
+                prepared_ = i;
+                return refuse(EXIT_BAD_REQUEST, error);
+            }
+            outputNeeds.memory += outputs_[i]->needs().memory;
+            outputNeeds.addressSpace += outputs_[i]->needs().addressSpace;
+        }
+        prepared_ = outputs_.size();
+        if (const std::string shortage = systemMemoryShortage(
+                recorderNeeds(stepThreadCount(), threadStackBytes(), outputNeeds));
+            !shortage.empty()) {
+            return refuse(EXIT_RUN_FAILED, shortage);
+        }
+        // The same pictures as the window: its pixel layout, the same mark surface and labels.
+        // No video subsystem, so no display is needed.
+        if (const std::optional<StartFailure> failure = startTextLibrary()) {
+            return refuse(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
+        }
+        screen_ = createFrameSurface();
+        if (screen_ == nullptr) {
+            return refuse(EXIT_RUN_FAILED,
+                          std::string("cannot create the frame surface: ") + SDL_GetError());
+        }
+        if (const std::optional<StartFailure> failure = makeFrameArt(art_)) {
+            return refuse(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
+        }
+        return 0;
     }
-}
 
-Command frameCommand(Recording& run)
-{
-    if (run.showProgress) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
-        const double rate = run.frame > 0 && seconds > 0 ? (run.frame + 1) / seconds : 0;
-        std::fprintf(stderr, "\r%s\033[K",
-                     formatProgress(run.frame, run.options.frames.last, rate).c_str());
-        std::fflush(stderr);
-        progressShown = true;
+    // Runs frame 0 to the last written, or until a signal or a failure stops it.
+    void run()
+    {
+        initMedium();
+        showProgress_ = isatty(STDERR_FILENO) == 1;
+        start_ = std::chrono::steady_clock::now();
+        if (stopSignal() != 0) {
+            return;
+        }
+        // The keys are known before the run, so the medium may advance by sweeps; only the
+        // frames written are gathered and drawn, alongside the next sweep or step.
+        SweptFrames swept;
+        swept.depth = *sweepDepth_;
+        swept.lastFrame = options_.frames.last;
+        swept.shown = [this](int frame) { return isWritten(options_.frames, frame); };
+        swept.scripted = [this](int frame) { return recorderCommand(options_, frame, false); };
+        swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn) {
+            return present(frame, screen, drawn);
+        };
+        runSweptFrames(screen_, art_.markSurface, art_.labels, swept);
+        messages_.endProgress();
     }
-    return recorderCommand(run.options, run.frame, stopSignal != 0 || !run.failure.empty());
-}
 
-std::string keptFrames(const Recording& run)
-{
-    if (run.framesWritten == 0) {
-        return "no frames were finished";
+    // Commits the outputs, or abandons them after a failure, and says how the run ended.
+    // Answers the exit status.
+    int finish()
+    {
+        if (!failure_.empty()) {
+            std::string kept;
+            for (const auto& output : outputs_) {
+                output->abandon();
+                if (const std::string clause = output->kept(); !clause.empty()) {
+                    kept += "; " + clause;
+                }
+            }
+            messages_.say(failure_ + kept);
+            return EXIT_RUN_FAILED;
+        }
+        std::string finishError;
+        for (const auto& output : outputs_) {
+            if (const std::string error = output->finish(); !error.empty()) {
+                finishError += (finishError.empty() ? "" : "; ") + error;
+            }
+        }
+        const int signal = stopSignal();
+        std::string interruption;
+        if (signal != 0) {
+            interruption = frame_ < 0 ? "interrupted before the first frame"
+                                      : "interrupted at frame " + std::to_string(frame_);
+        }
+        if (!finishError.empty()) {
+            messages_.say(interruption.empty() ? finishError : interruption + "; " + finishError);
+            return signal != 0 ? 128 + signal : EXIT_RUN_FAILED;
+        }
+        if (signal != 0) {
+            messages_.say(interruption + "; " + keptFramesClause(written_, first_, last_));
+            return 128 + signal;
+        }
+        return 0;
     }
-    return "kept " + std::to_string(run.framesWritten) + " finished frame" +
-           (run.framesWritten == 1 ? "" : "s") + " (" + std::to_string(run.firstWritten) + " to " +
-           std::to_string(run.lastWritten) + ")";
-}
+
+    ~Recording()
+    {
+        for (SDL_Surface* surface : art_.labels.surfaces) {
+            SDL_FreeSurface(surface);
+        }
+        SDL_FreeSurface(art_.markSurface);
+        SDL_FreeSurface(screen_);
+    }
+
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    // A refusal before any frame: the outputs prepared so far leave nothing behind.
+    int refuse(int status, const std::string& line)
+    {
+        for (std::size_t i = 0; i < prepared_ && i < outputs_.size(); ++i) {
+            outputs_[i]->abandon();
+        }
+        messages_.say(line);
+        return status;
+    }
+
+    // On the writing thread, for every frame in order: the frame to every output when it is
+    // written, then the frame's command. After a stop signal or a failure no frame is written,
+    // and the command is quit: no call of sweeps starts after it, so the medium goes on by the
+    // call under way at most.
+    Command present(int frame, SDL_Surface* screen, const RunState& drawn)
+    {
+        frame_ = frame;
+        if (stopSignal() == 0 && failure_.empty() && isWritten(options_.frames, frame)) {
+            surfaceToRgb(screen, rgb_);
+            WrittenFrame written;
+            written.frame = frame;
+            written.drawn = drawn;
+            written.timeDirection = timeDirection_;
+            written.rgb = &rgb_;
+            written.width = screen->w;
+            written.height = screen->h;
+            for (const auto& output : outputs_) {
+                if (failure_ = output->write(written); !failure_.empty()) {
+                    break;
+                }
+            }
+            if (failure_.empty()) {
+                if (written_ == 0) {
+                    first_ = frame;
+                }
+                last_ = frame;
+                ++written_;
+            }
+        }
+        // The direction of the next frame's level, as its step and count leave it.
+        RunState next = drawn;
+        if (advanceRunState(next, recorderCommand(options_, frame, false)).reversed) {
+            timeDirection_ = -timeDirection_;
+        }
+        if (showProgress_) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            const double rate = frame > 0 && seconds > 0 ? (frame + 1) / seconds : 0;
+            messages_.progress(frame, options_.frames.last, rate);
+        }
+        return recorderCommand(options_, frame, stopSignal() != 0 || !failure_.empty());
+    }
+
+    const RecordOptions& options_;
+    FrameOutputs outputs_;
+    std::size_t prepared_ = 0;  // outputs whose prepare was called
+    std::optional<int> sweepDepth_;
+    SDL_Surface* screen_ = nullptr;
+    FrameArt art_;
+    Messages messages_;
+    bool showProgress_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::vector<std::uint8_t> rgb_;
+    int timeDirection_ = 1;
+    int frame_ = -1;  // the frame presented last, counted from 0 whatever the counter says
+    int written_ = 0;
+    int first_ = -1;
+    int last_ = -1;
+    std::string failure_;
+};
 
 }  // namespace
 
@@ -163,137 +280,15 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", RECORDER_NAME, RECORDER_VERSION);
         return 0;
     case ParsedCommandLine::Action::Fail:
-        failBeforeFrames(EXIT_BAD_REQUEST, parsed.error);
+        std::fprintf(stderr, "%s: %s\n", RECORDER_NAME, parsed.error.c_str());
+        return EXIT_BAD_REQUEST;
     case ParsedCommandLine::Action::Record:
         break;
     }
-    const RecordOptions& options = parsed.options;
-    // Before any work, once the options are known to be sound: a fault of the environment, so
-    // status 1.
-    if (const std::string error = useRequestedStencilKernel(); !error.empty()) {
-        failBeforeFrames(EXIT_RUN_FAILED, error);
+    Recording recording(parsed.options);
+    if (const int status = recording.prepare(); status != 0) {
+        return status;
     }
-    std::string sweepError;
-    const std::optional<int> sweepDepth = chooseSweepDepth(std::getenv(SWEEP_VARIABLE), sweepError);
-    if (!sweepDepth) {
-        failBeforeFrames(EXIT_RUN_FAILED, sweepError);
-    }
-    catchStopSignals();
-
-    // Everything that can be checked is checked before the medium's 1.9 GB are touched.
-    std::string ffmpeg;
-    if (!options.videoFile.empty()) {
-        ffmpeg = findOnPath("ffmpeg");
-        if (ffmpeg.empty()) {
-            failBeforeFrames(EXIT_BAD_REQUEST,
-                             "cannot write " + options.videoFile +
-                                 ": ffmpeg is not on PATH (Debian package ffmpeg)");
-        }
-    }
-    if (!options.outDirectory.empty()) {
-        bool created = false;
-        const std::string error = prepareOutputFolder(options.outDirectory, created);
-        if (!error.empty()) {
-            failBeforeFrames(EXIT_BAD_REQUEST, error);
-        }
-        if (created) {
-            prepared.createdFolder = options.outDirectory;
-        }
-    }
-    if (!options.videoFile.empty()) {
-        const std::string error = reserveVideoFile(options.videoFile, prepared.video);
-        if (!error.empty()) {
-            failBeforeFrames(EXIT_BAD_REQUEST, error);
-        }
-    }
-
-    if (const std::string shortage = systemMemoryShortage(
-            recorderNeeds(stepThreadCount(), threadStackBytes(), !options.videoFile.empty()));
-        !shortage.empty()) {
-        failBeforeFrames(EXIT_RUN_FAILED, shortage);
-    }
-
-    // The same pictures as the window: its pixel layout, the same mark surface and labels. No
-    // video subsystem, so no display is needed.
-    if (const std::optional<StartFailure> failure = startTextLibrary()) {
-        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
-    }
-    static SDL_Surface* const screen = createFrameSurface();
-    if (screen == nullptr) {
-        failBeforeFrames(EXIT_RUN_FAILED,
-                         std::string("cannot create the frame surface: ") + SDL_GetError());
-    }
-    static FrameArt art;
-    if (const std::optional<StartFailure> failure = makeFrameArt(art)) {
-        failBeforeFrames(EXIT_RUN_FAILED, failure->what + ": " + failure->why);
-    }
-    if (!options.videoFile.empty()) {
-        const std::string error =
-            startVideoEncoder(ffmpeg, screen->w, screen->h, options.fps, prepared.video);
-        if (!error.empty()) {
-            failBeforeFrames(EXIT_RUN_FAILED, error);
-        }
-    }
-
-    initMedium();
-    Recording run(options);
-    run.showProgress = isatty(STDERR_FILENO) == 1;
-    run.start = std::chrono::steady_clock::now();
-    if (stopSignal == 0) {
-        // The keys are known before the run, so the medium may advance by sweeps; only the
-        // frames written are gathered and drawn, alongside the next sweep or step.
-        SweptFrames swept;
-        swept.depth = *sweepDepth;
-        swept.lastFrame = options.frames.last;
-        swept.shown = [&options](int frame) { return isWritten(options.frames, frame); };
-        swept.scripted = [&options](int frame) { return recorderCommand(options, frame, false); };
-        swept.present = [&run](int frame, SDL_Surface* screen, const RunState&) {
-            run.frame = frame - 1;
-            presentFrame(run, screen);
-            return frameCommand(run);
-        };
-        runSweptFrames(screen, art.markSurface, art.labels, swept);
-    }
-    if (progressShown) {
-        std::fputc('\n', stderr);
-        progressShown = false;
-    }
-    if (!prepared.createdFolder.empty() && run.framesWritten == 0) {
-        rmdir(prepared.createdFolder.c_str());
-    }
-
-    if (!run.failure.empty()) {
-        abandonVideo(prepared.video);
-        std::string kept;
-        if (!options.outDirectory.empty()) {
-            kept += "; in " + options.outDirectory + ": " + keptFrames(run);
-        }
-        if (!options.videoFile.empty()) {
-            kept += "; no film was written";
-        }
-        say(run.failure + kept);
-        return EXIT_RUN_FAILED;
-    }
-    std::string videoError;
-    if (!options.videoFile.empty()) {
-        if (run.framesWritten > 0) {
-            videoError = finishVideo(prepared.video);
-        } else {
-            abandonVideo(prepared.video);
-        }
-    }
-    std::string interruption;
-    if (stopSignal != 0) {
-        interruption = run.frame < 0 ? "interrupted before the first frame"
-                                     : "interrupted at frame " + std::to_string(run.frame);
-    }
-    if (!videoError.empty()) {
-        say(interruption.empty() ? videoError : interruption + "; " + videoError);
-        return stopSignal != 0 ? 128 + stopSignal : EXIT_RUN_FAILED;
-    }
-    if (stopSignal != 0) {
-        say(interruption + "; " + keptFrames(run));
-        return 128 + stopSignal;
-    }
-    return 0;
+    recording.run();
+    return recording.finish();
 }

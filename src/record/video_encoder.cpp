@@ -1,6 +1,8 @@
-// The film through ffmpeg.
+// The film through ffmpeg, and the output that writes it.
 #include "record/video_encoder.h"
 
+#include "medium/medium.h"
+#include "record/frame_output.h"
 #include "system/output_files.h"
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -222,4 +225,64 @@ void abandonVideo(VideoEncoder& video)
     if (!video.temporaryPath.empty()) {
         unlink(video.temporaryPath.c_str());
     }
+}
+
+namespace {
+
+// ffmpeg, a process of its own, measured at 249 MB for a film of 901 frames (AMD EPYC Zen 4):
+// its memory counts against the same machine and control group as the recorder's.
+constexpr std::uint64_t FFMPEG_MEMORY = 256ull * 1024 * 1024;
+
+// --video FILE.mp4 [--fps N]: the frames piped into ffmpeg as they come; the film appears under
+// its name once ffmpeg has closed it.
+class FilmOutput : public FrameOutput {
+public:
+    FilmOutput(const std::string& path, int fps) : path_(path), fps_(fps) {}
+
+    std::string prepare() override
+    {
+        const std::string ffmpeg = findOnPath("ffmpeg");
+        if (ffmpeg.empty()) {
+            return "cannot write " + path_ + ": ffmpeg is not on PATH (Debian package ffmpeg)";
+        }
+        if (std::string error = reserveVideoFile(path_, video_); !error.empty()) {
+            return error;
+        }
+        return startVideoEncoder(ffmpeg, MEDIUM_SIZE, MEDIUM_SIZE, fps_, video_);
+    }
+
+    std::string write(const WrittenFrame& frame) override
+    {
+        return writeVideoFrame(video_, *frame.rgb);
+    }
+
+    std::string finish() override
+    {
+        if (video_.framesWritten == 0) {
+            abandonVideo(video_);
+            return {};
+        }
+        return finishVideo(video_);
+    }
+
+    void abandon() override { abandonVideo(video_); }
+
+    std::string kept() const override { return "no film was written"; }
+
+    MemoryNeeds needs() const override { return {FFMPEG_MEMORY, 0}; }
+
+private:
+    std::string path_;
+    int fps_;
+    VideoEncoder video_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameOutput> makeFilmOutput(const RecordOptions& options)
+{
+    if (options.videoFile.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<FilmOutput>(options.videoFile, options.fps);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,17 +71,33 @@ std::string resolveLinks(const std::string& path, std::string& resolved)
 
 int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPath)
 {
+    // Created with mode 0666, so that the kernel applies the umask as for a plain create: the
+    // umask is never read, since reading it means setting it, which would race with the files
+    // that another thread creates meanwhile.
+    constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int NAME_TRIES = 100;
     const std::string folder = folderOf(finalPath);
-    std::string path = folder + "." + finalPath.substr(folder.size()) + ".XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
+    const std::string stem = folder + "." + finalPath.substr(folder.size()) + ".";
+    for (int tried = 0; tried < NAME_TRIES; ++tried) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            return -1;
+        }
+        std::string path = stem;
+        for (const unsigned char byte : random) {
+            path += LETTERS[byte % (sizeof LETTERS - 1)];
+        }
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporaryPath = path;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    temporaryPath = path;
-    return fd;
+    errno = EEXIST;
+    return -1;
 }
 
 std::string prepareOutputFolder(const std::string& folder, bool& created)
