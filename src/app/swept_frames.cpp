@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -25,6 +26,8 @@ struct SweptFrame {
     RunState drawn;  // the state the frame is drawn with
     // The slice gathered for the frame when it is shown, else null.
     std::vector<float>* slice;
+    // A copy of the frame's whole level when run.wholeLevel asks for it, else null.
+    float* level;
 };
 
 // The frames of one call of sweeps.
@@ -79,6 +82,28 @@ public:
         return true;
     }
 
+    // The buffer of a whole level to copy into, once the frame before that held it is
+    // presented; made at the first call, so that a run without whole levels takes no memory
+    // for it.
+    float* takeLevel()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return levelFree_; });
+        levelFree_ = false;
+        if (!level_) {
+            level_ = std::make_unique<float[]>(sizeof(Field) / sizeof(float));
+        }
+        return level_.get();
+    }
+
+    // Gives a presented frame's whole level back.
+    void giveBackLevel()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        levelFree_ = true;
+        changed_.notify_all();
+    }
+
     // Gives a presented frame's slice back.
     void giveBack(std::vector<float>* slice)
     {
@@ -102,6 +127,8 @@ private:
     std::deque<std::vector<float>*> free_;
     std::deque<FrameBatch> filled_;
     bool over_ = false;
+    std::unique_ptr<float[]> level_;
+    bool levelFree_ = true;
 };
 
 // The thread that draws and presents the batches in order, until a frame answers quit; joined
@@ -118,12 +145,17 @@ public:
                           drawGatheredFrame(screen, markSurface, labels, frame.drawn,
                                             frame.slice->data());
                       }
+                      const PresentedCells cells{
+                          frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level};
                       if (!quit_ &&
-                          run.present(frame.frame, screen, frame.drawn) == Command::quit) {
+                          run.present(frame.frame, screen, frame.drawn, cells) == Command::quit) {
                           quit_.store(true);
                       }
                       if (frame.slice != nullptr) {
                           queue_.giveBack(frame.slice);
+                      }
+                      if (frame.level != nullptr) {
+                          queue_.giveBackLevel();
                       }
                   }
               }
@@ -149,6 +181,17 @@ private:
     std::thread thread_;
 };
 
+// Copies a whole level on all threads: it is 0.97 GB, which one thread would take a large part of
+// a second to move.
+void copyLevel(const float* from, float* to)
+{
+    constexpr std::size_t PLANE = static_cast<std::size_t>(PLANE_CELLS);
+#pragma omp parallel for schedule(static)
+    for (int z = 0; z < MEDIUM_SIZE; ++z) {
+        std::copy(from + z * PLANE, from + (z + 1) * PLANE, to + z * PLANE);
+    }
+}
+
 }  // namespace
 
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
@@ -159,9 +202,26 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
     std::vector<SourceImpulses> impulses(SOURCED_LEVELS_PER_CALL);
     RunState state;
     int next = 0;
+    int nextWhole = 0;  // the first frame from next on whose whole level is asked for, or past
     while (next <= run.lastFrame && !presenter.quit()) {
+        // A frame whose whole level is asked for starts a call, so that currentField holds
+        // exactly its level now, before the call's sweeps.
+        nextWhole = std::max(nextWhole, next);
+        while (run.wholeLevel && nextWhole <= run.lastFrame && !run.wholeLevel(nextWhole)) {
+            ++nextWhole;
+        }
+        float* whole = nullptr;
+        if (run.wholeLevel && nextWhole == next) {
+            whole = queue.takeLevel();
+            copyLevel(&(*currentField)[0][0][0], whole);
+            ++nextWhole;
+            while (nextWhole <= run.lastFrame && !run.wholeLevel(nextWhole)) {
+                ++nextWhole;
+            }
+        }
+        const int callEnd = run.wholeLevel ? std::min(run.lastFrame, nextWhole - 1) : run.lastFrame;
         const SweepCall call =
-            planSweepCall(state, next, run.lastFrame, run.depth, run.shown, run.scripted);
+            planSweepCall(state, next, callEnd, run.depth, run.shown, run.scripted);
         FrameBatch batch;
         std::vector<SweepLevel> levels;
         int sourced = 0;
@@ -180,7 +240,8 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             }
             level.reverseAfter = frame.effects.reversed;
             levels.push_back(level);
-            batch.push_back({frame.frame, frame.drawn, slice});
+            batch.push_back(
+                {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr});
         }
         sweepMedium(levels, run.depth);
         queue.present(std::move(batch));

@@ -12,6 +12,12 @@
 
 #include <functional>
 
+// The medium's cells that a frame is presented with, valid during the call of present only.
+struct PresentedCells {
+    GatheredSlice slice = nullptr;  // the slice view's cells when the frame is shown, else null
+    const float* level = nullptr;   // the whole level [z][y][x] when wholeLevel asks, else null
+};
+
 // The frames a swept run goes through, and what it asks of its caller, frame by frame.
 struct SweptFrames {
     int depth = 1;      // frames per sweep, 1 ... MAX_SWEEP_DEPTH
@@ -25,7 +31,13 @@ struct SweptFrames {
     // shown(frame). Answers the frame's command, of which only quit counts here: no call of
     // sweeps starts once a frame has answered it, so the medium goes on past that frame by the
     // call under way at most.
-    std::function<Command(int frame, SDL_Surface* screen, const RunState& drawn)> present;
+    std::function<Command(int frame, SDL_Surface* screen, const RunState& drawn,
+                          const PresentedCells& cells)>
+        present;
+    // Whether present is also handed the frame's whole level; null for none. Such a frame
+    // starts a call of sweeps, and its level is copied into a buffer of 0.97 GB, made once,
+    // which holds one level at a time: the next such frame waits until it is presented.
+    std::function<bool(int frame)> wholeLevel;
 };
 
 // Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter

@@ -4,11 +4,12 @@
 
 std::unique_ptr<FrameOutput> makePngOutput(const RecordOptions& options);
 std::unique_ptr<FrameOutput> makeFilmOutput(const RecordOptions& options);
+std::unique_ptr<FrameOutput> makeDataOutput(const RecordOptions& options);
 
 FrameOutputs makeFrameOutputs(const RecordOptions& options)
 {
     FrameOutputs outputs;
-    for (auto make : {makePngOutput, makeFilmOutput}) {
+    for (auto make : {makePngOutput, makeFilmOutput, makeDataOutput}) {
         if (std::unique_ptr<FrameOutput> output = make(options)) {
             outputs.push_back(std::move(output));
         }

@@ -1,5 +1,5 @@
 // wave-medium-record: runs the frames of the interactive program headless and writes the chosen
-// ones to its outputs: a PNG sequence, an H.264 film, or both.
+// ones to its outputs: a PNG sequence, an H.264 film, the medium's values as HDF5, or several.
 #include "app/frame_loop.h"
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
@@ -61,11 +61,6 @@ private:
     bool shown_ = false;
 };
 
-bool isWritten(const FrameRange& range, int frame)
-{
-    return frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0;
-}
-
 // One recording: what it writes to, the frames so far and why it stopped. The writing thread
 // presents the frames; main reads the counts once the run is over.
 class Recording {
@@ -93,7 +88,7 @@ public:
         MemoryNeeds outputNeeds;
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             if (const std::string error = outputs_[i]->prepare(); !error.empty()) {
-                prepared_ = i;
+                prepared_ = i + 1;  // its own reservations go too
                 return refuse(EXIT_BAD_REQUEST, error);
             }
             outputNeeds.memory += outputs_[i]->needs().memory;
@@ -135,10 +130,14 @@ public:
         SweptFrames swept;
         swept.depth = *sweepDepth_;
         swept.lastFrame = options_.frames.last;
-        swept.shown = [this](int frame) { return isWritten(options_.frames, frame); };
+        swept.shown = [this](int frame) { return inFrameRange(options_.frames, frame); };
         swept.scripted = [this](int frame) { return recorderCommand(options_, frame, false); };
-        swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn) {
-            return present(frame, screen, drawn);
+        if (!options_.volumeFrames.empty()) {
+            swept.wholeLevel = [this](int frame) { return keepsWholeLevel(options_, frame); };
+        }
+        swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn,
+                               const PresentedCells& cells) {
+            return present(frame, screen, drawn, cells);
         };
         runSweptFrames(screen_, art_.markSurface, art_.labels, swept);
         messages_.endProgress();
@@ -209,10 +208,11 @@ private:
     // written, then the frame's command. After a stop signal or a failure no frame is written,
     // and the command is quit: no call of sweeps starts after it, so the medium goes on by the
     // call under way at most.
-    Command present(int frame, SDL_Surface* screen, const RunState& drawn)
+    Command present(int frame, SDL_Surface* screen, const RunState& drawn,
+                    const PresentedCells& cells)
     {
         frame_ = frame;
-        if (stopSignal() == 0 && failure_.empty() && isWritten(options_.frames, frame)) {
+        if (stopSignal() == 0 && failure_.empty() && inFrameRange(options_.frames, frame)) {
             surfaceToRgb(screen, rgb_);
             WrittenFrame written;
             written.frame = frame;
@@ -221,6 +221,8 @@ private:
             written.rgb = &rgb_;
             written.width = screen->w;
             written.height = screen->h;
+            written.slice = cells.slice;
+            written.level = cells.level;
             for (const auto& output : outputs_) {
                 if (failure_ = output->write(written); !failure_.empty()) {
                     break;

@@ -24,9 +24,8 @@ std::string quoted(std::string_view text)
     return '\'' + oneLine(text) + '\'';
 }
 
-bool endsWithMp4(const std::string& name)
+bool endsWith(const std::string& name, std::string_view SUFFIX)
 {
-    constexpr std::string_view SUFFIX = ".mp4";
     if (name.size() <= SUFFIX.size()) {
         return false;
     }
@@ -35,15 +34,29 @@ bool endsWithMp4(const std::string& name)
     });
 }
 
+// The options that name where an output goes, and what their value is called in a refusal.
+struct PathOption {
+    const char* name;
+    std::string RecordOptions::*target;
+    const char* what;
+};
+const PathOption PATH_OPTIONS[] = {
+    {"--out", &RecordOptions::outDirectory, "folder"},
+    {"--video", &RecordOptions::videoFile, "file name"},
+    {"--data", &RecordOptions::dataFile, "file name"},
+};
+
 }  // namespace
 
-bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error)
+bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error,
+                     const std::string& option)
 {
     const std::string limit = std::to_string(RECORD_FRAME_LIMIT);
     const std::string_view all(text);
     const std::size_t dash = all.find('-');
     if (dash == std::string_view::npos) {
-        return fail(error, "--frames " + quoted(text) + ": expected FIRST-LAST or FIRST-LAST:STEP");
+        return fail(error,
+                    option + " " + quoted(text) + ": expected FIRST-LAST or FIRST-LAST:STEP");
     }
     const std::size_t colon = all.find(':', dash);
     const std::string_view first = all.substr(0, dash);
@@ -52,21 +65,61 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     FrameRange parsed;
     if (!parseDecimal(first, RECORD_FRAME_LIMIT, parsed.first) ||
         !parseDecimal(last, RECORD_FRAME_LIMIT, parsed.last)) {
-        return fail(error, "--frames " + quoted(text) + ": frames are whole numbers 0 to " + limit +
-                               ", as in 0-1200 or 0-1200:4");
+        return fail(error, option + " " + quoted(text) + ": frames are whole numbers 0 to " +
+                               limit + ", as in 0-1200 or 0-1200:4");
     }
     if (colon != std::string_view::npos &&
         (!parseDecimal(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
          parsed.step == 0)) {
         return fail(error,
-                    "--frames " + quoted(text) + ": the step is a whole number 1 to " + limit);
+                    option + " " + quoted(text) + ": the step is a whole number 1 to " + limit);
     }
     if (parsed.first > parsed.last) {
-        return fail(error, "--frames " + quoted(text) + ": the first frame lies after the last");
+        return fail(error, option + " " + quoted(text) + ": the first frame lies after the last");
     }
     parsed.last -= (parsed.last - parsed.first) % parsed.step;
     range = parsed;
     return true;
+}
+
+bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, std::string& error)
+{
+    std::vector<FrameRange> parsed;
+    std::string_view rest(text);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string item(rest.substr(0, comma));
+        FrameRange range;
+        if (item.find('-') == std::string::npos) {
+            if (!parseDecimal(item, RECORD_FRAME_LIMIT, range.first)) {
+                return fail(error, "--volume " + quoted(item) +
+                                       ": expected FRAME or FIRST-LAST[:STEP], comma-separated, "
+                                       "frames 0 to " +
+                                       std::to_string(RECORD_FRAME_LIMIT));
+            }
+            range.last = range.first;
+        } else if (!parseFrameRange(item, range, error, "--volume")) {
+            return false;
+        }
+        parsed.push_back(range);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    ranges = parsed;
+    return true;
+}
+
+bool inFrameRange(const FrameRange& range, int frame)
+{
+    return frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0;
+}
+
+bool keepsWholeLevel(const RecordOptions& options, int frame)
+{
+    return std::any_of(options.volumeFrames.begin(), options.volumeFrames.end(),
+                       [frame](const FrameRange& range) { return inFrameRange(range, frame); });
 }
 
 bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error)
@@ -128,8 +181,11 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     bool haveFrames = false;
     bool haveKeys = false;
     bool haveFps = false;
+    bool haveVolume = false;
     std::string keyScript;
+    std::string volumeList;
     RecordOptions& options = result.options;
+    options.arguments = arguments;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -146,8 +202,14 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const bool takesValue = name == "--frames" || name == "--keys" || name == "--out" ||
-                                name == "--video" || name == "--fps";
+        const PathOption* path = nullptr;
+        for (const PathOption& candidate : PATH_OPTIONS) {
+            if (name == candidate.name) {
+                path = &candidate;
+            }
+        }
+        const bool takesValue = name == "--frames" || name == "--keys" || name == "--fps" ||
+                                name == "--volume" || path != nullptr;
         if (!takesValue) {
             return failed("unknown option " + quoted(name));
         }
@@ -183,12 +245,18 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
                               ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
             }
+        } else if (name == "--volume") {
+            given = haveVolume;
+            haveVolume = true;
+            volumeList = value;
+            if (!given && !parseFrameList(value, options.volumeFrames, error)) {
+                return failed(error);
+            }
         } else {
-            std::string& target = name == "--out" ? options.outDirectory : options.videoFile;
+            std::string& target = options.*(path->target);
             given = !target.empty();
             if (value.empty()) {
-                return failed(name + " needs a non-empty " +
-                              (name == "--out" ? "folder" : "file name"));
+                return failed(name + " needs a non-empty " + path->what);
             }
             target = value;
         }
@@ -200,17 +268,36 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     if (!haveFrames) {
         return failed("--frames is missing: which frames to write, as in --frames 0-1200:4");
     }
-    if (options.outDirectory.empty() && options.videoFile.empty()) {
+    if (options.outDirectory.empty() && options.videoFile.empty() && options.dataFile.empty()) {
         return failed(
-            "nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, or both");
+            "nothing to write: give --out FOLDER for PNG frames, --video FILE.mp4, "
+            "--data FILE.h5, or several");
     }
-    if (!options.videoFile.empty() && !endsWithMp4(options.videoFile)) {
+    if (!options.videoFile.empty() && !endsWith(options.videoFile, ".mp4")) {
         return failed("--video " + quoted(options.videoFile) +
                       ": the film is written as MP4; "
                       "name it FILE.mp4");
     }
     if (haveFps && options.videoFile.empty()) {
         return failed("--fps applies to the film only: add --video FILE.mp4");
+    }
+    if (!options.dataFile.empty() && !endsWith(options.dataFile, ".h5")) {
+        return failed("--data " + quoted(options.dataFile) +
+                      ": the data is written as HDF5; name it FILE.h5");
+    }
+    if (haveVolume && options.dataFile.empty()) {
+        return failed("--volume applies to the data file only: add --data FILE.h5");
+    }
+    // A whole level is kept beside its frame's slice and time step, so only at a frame written.
+    for (const FrameRange& range : options.volumeFrames) {
+        for (int frame = range.first; frame <= range.last; frame += range.step) {
+            if (!inFrameRange(options.frames, frame)) {
+                return failed("--volume " + quoted(volumeList) + ": frame " +
+                              std::to_string(frame) +
+                              " is not written by --frames; a whole level is kept only at a "
+                              "frame written");
+            }
+        }
     }
     if (!options.keys.empty() && options.keys.back().frame >= options.frames.last) {
         return failed("--keys " + quoted(keyScript) + ": r@" +
@@ -238,9 +325,11 @@ std::string recordUsage()
     return std::string("Usage: ") + RECORDER_NAME +
            " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...]\n"
            "                          [--out FOLDER] [--video FILE.mp4 [--fps N]]\n"
+           "                          [--data FILE.h5 [--volume FRAMES]]\n"
            "\n"
            "Runs the wave medium headless, exactly as the interactive program would, from frame 0\n"
-           "to the last frame asked for, and writes the chosen frames as pictures or a film.\n"
+           "to the last frame asked for, and writes the chosen frames as pictures, a film or\n"
+           "the medium's own values.\n"
            "\n"
            "  --frames FIRST-LAST[:STEP]  write frames FIRST, FIRST+STEP, ... up to LAST,\n"
            "                              all within 0 to 99999\n"
@@ -249,6 +338,10 @@ std::string recordUsage()
            "  --out FOLDER                write FOLDER/frame_00000.png ... (created if missing)\n"
            "  --video FILE.mp4            write an H.264 film through ffmpeg (found on PATH)\n"
            "  --fps N                     frames per second of the film (default 30)\n"
+           "  --data FILE.h5              write the medium's values at each frame as one HDF5\n"
+           "                              time series, and FILE.xdmf beside it for ParaView\n"
+           "  --volume FRAMES             keep the whole 624^3 level (0.97 GB) in FILE.h5 too,\n"
+           "                              at these written frames: 600, or 0-1200:300,601\n"
            "  --help, --version           print this text or the version and exit\n"
            "\n"
            "Only the frames written are drawn; they are drawn, encoded and written on a thread\n"

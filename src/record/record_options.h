@@ -35,6 +35,10 @@ struct RecordOptions {
     std::string outDirectory;    // the PNG sequence goes here; empty for none
     std::string videoFile;       // the H.264 film; empty for none
     int fps = DEFAULT_VIDEO_FPS;
+    std::string dataFile;  // the HDF5 time series of the medium's values; empty for none
+    // The written frames whose whole level the data file keeps as well; empty for none.
+    std::vector<FrameRange> volumeFrames;
+    std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 struct ParsedCommandLine {
@@ -49,8 +53,19 @@ struct ParsedCommandLine {
 ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments);
 
 // "A-B" or "A-B:STEP" with 0 <= A <= B <= RECORD_FRAME_LIMIT and STEP >= 1. On failure answers
-// false and says why in error.
-bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error);
+// false and says why in error, naming the option.
+bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error,
+                     const std::string& option = "--frames");
+
+// "600" or a list of such frames and ranges as --frames takes them: "0-1200:300,601". On failure
+// answers false and says why in error.
+bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, std::string& error);
+
+// Whether frame is one of range's: first, first + step, ... up to last.
+bool inFrameRange(const FrameRange& range, int frame);
+
+// Whether the data file keeps the frame's whole level.
+bool keepsWholeLevel(const RecordOptions& options, int frame);
 
 // "r@540,r@560,...": r (or R) at a frame; b is refused, as is a second key on one frame.
 // The keys come back ordered by frame.
