@@ -18,6 +18,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,16 +36,23 @@ constexpr std::size_t RESERVE_BYTES = 1024 * 1024;
 // The frames' own numbers go in chunks of this many, through the library's chunk cache.
 constexpr hsize_t SCALAR_CHUNK = 1024;
 
-// The innermost reason that the library gives for its last failure on this thread: the system's
-// error where a system call failed ("No space left on device"), else its own words.
-std::string libraryReason()
+// The reason for the first failure of the library on this thread since it was last asked for,
+// noted as the failing call returns: any later call clears the library's own record of it.
+thread_local std::string noted;
+
+// Notes the innermost reason on the failing call's stack: the system's error where a system
+// call failed ("No space left on device"), else the library's own words.
+herr_t noteFailure(hid_t stack, void*)
 {
+    if (!noted.empty()) {
+        return 0;
+    }
     struct Found {
         std::string text;
         bool done = false;
     } found;
     H5Ewalk2(
-        H5E_DEFAULT, H5E_WALK_UPWARD,
+        stack, H5E_WALK_UPWARD,
         [](unsigned, const H5E_error2_t* error, void* data) -> herr_t {
             auto* into = static_cast<Found*>(data);
             if (into->done || error->desc == nullptr) {
@@ -60,15 +68,24 @@ std::string libraryReason()
             return 0;
         },
         &found);
-    H5Eclear2(H5E_DEFAULT);
-    return found.text.empty() ? "the HDF5 library failed" : found.text;
+    noted = found.text.empty() ? "the HDF5 library failed" : found.text;
+    return 0;
 }
 
-// The library's own report of each failure on stderr is switched off on the calling thread
-// (the setting is a thread's own): a failure is said once, in the recorder's line.
+// The reason noted for the last failure, which it then forgets.
+std::string libraryReason()
+{
+    std::string reason = noted.empty() ? "the HDF5 library failed" : noted;
+    noted.clear();
+    return reason;
+}
+
+// The library says nothing on stderr and notes each failure instead, on the calling thread (the
+// setting is a thread's own): a failure is said once, in the recorder's line.
 void quietLibrary()
 {
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    H5Eset_auto2(H5E_DEFAULT, noteFailure, nullptr);
+    noted.clear();
 }
 
 // A handle of the library, closed with its own close function.
@@ -221,12 +238,11 @@ std::string xmlEscaped(const std::string& text)
 std::string xdmfNameFor(const std::string& dataFile)
 {
     constexpr std::string_view SUFFIX = ".h5";
-    const std::string stem =
+    const bool suffixed =
         dataFile.size() > SUFFIX.size() &&
-                dataFile.compare(dataFile.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0
-            ? dataFile.substr(0, dataFile.size() - SUFFIX.size())
-            : dataFile;
-    return stem + ".xdmf";
+        std::equal(SUFFIX.begin(), SUFFIX.end(), dataFile.end() - SUFFIX.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return (suffixed ? dataFile.substr(0, dataFile.size() - SUFFIX.size()) : dataFile) + ".xdmf";
 }
 
 std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames,
@@ -313,10 +329,20 @@ public:
                 return "cannot write " + path_ + ": " + std::strerror(error);
             }
         }
-        // The description names the data file as it lies beside it, else by its own path.
-        dataName_ = folderOf(xdmfTarget_) == folderOf(target_)
-                        ? target_.substr(folderOf(target_).size())
-                        : target_;
+        // The description lies beside the name given, and names the data file by that name,
+        // through any link; where the description's own name is a link elsewhere, by the
+        // data file's whole path.
+        if (xdmfTarget_ == xdmfPath) {
+            dataName_ = path_.substr(folderOf(path_).size());
+        } else if (!target_.empty() && target_[0] == '/') {
+            dataName_ = target_;
+        } else {
+            std::string here(PATH_MAX, '\0');
+            if (getcwd(here.data(), here.size()) == nullptr) {
+                return "cannot write " + xdmfPath + ": " + std::strerror(errno);
+            }
+            dataName_ = std::string(here.c_str()) + "/" + target_;
+        }
         if (std::string error = createFile(); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
         }
@@ -361,7 +387,11 @@ public:
         // the file holds the frames completed before, whole.
         unlink(reserve_.c_str());
         reserve_.clear();
-        trimToCompleted();
+        if (!trimToCompleted()) {
+            keptError_ = "a dataset could not shrink back to the frames completed";
+            discard();
+            return;
+        }
         keptError_ = commit();
     }
 
@@ -416,7 +446,12 @@ private:
 
     std::string createFile()
     {
-        file_ = Handle(H5Fcreate(temporary_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+        // The file format of libhdf5 1.10, whose index of a growing dataset's chunks (an
+        // extensible array) can shrink back past a chunk that a full disk kept from being
+        // written; h5py and ParaView on Debian 12 read it with the same library.
+        const Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+        H5Pset_libver_bounds(access.get(), H5F_LIBVER_V110, H5F_LIBVER_V110);
+        file_ = Handle(H5Fcreate(temporary_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
                        H5Fclose);
         if (!file_.ok()) {
             return libraryReason();
@@ -539,9 +574,10 @@ private:
     }
 
     // After a failed frame: the datasets shrink back to the frames completed, and what the
-    // failed one had made goes.
-    void trimToCompleted()
+    // failed one had made goes. Answers false when a dataset could not shrink.
+    bool trimToCompleted()
     {
+        bool trimmed = true;
         const hsize_t rows = frames_.size();
         for (const Handle* set : {&slices_, &axis_, &frame_, &direction_, &source_}) {
             const std::array<hsize_t, 3> extent{rows, SIZE, SIZE};
@@ -552,7 +588,7 @@ private:
                 if (rank == 1) {
                     wanted = {rows, 0, 0};
                 }
-                H5Dset_extent(set->get(), wanted.data());
+                trimmed = H5Dset_extent(set->get(), wanted.data()) >= 0 && trimmed;
             }
         }
         // Names past the last completed frame: the failed frame's views and level.
@@ -578,7 +614,8 @@ private:
                 }
             }
         }
-        H5Eclear2(H5E_DEFAULT);
+        noted.clear();
+        return trimmed;
     }
 
     // Closes every handle; answers false when the file did not close whole.
@@ -636,7 +673,7 @@ private:
     void discard()
     {
         closeAll();
-        H5Eclear2(H5E_DEFAULT);
+        noted.clear();
         for (std::string* path : {&temporary_, &xdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
                 unlink(path->c_str());

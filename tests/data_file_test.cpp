@@ -1,0 +1,197 @@
+// The data output against the cells it was handed: the medium's gathered slice, its centre axis
+// and its whole level after a few frames, and values that rounding or a conversion would
+// change, read back through libhdf5 bit for bit; and the names beside the file.
+#include "record/data_file.h"
+#include "app/frame_loop.h"
+#include "medium/medium.h"
+#include "record/frame_output.h"
+
+#include <gtest/gtest.h>
+
+#include <hdf5.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t SLICE_CELLS = static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE;
+
+// The cells of the slice view in the order the swept run gathers them: [z * 624 + y].
+std::vector<float> gatheredSlice(const Field& level)
+{
+    std::vector<float> cells(SLICE_CELLS);
+    for (int z = 0; z < MEDIUM_SIZE; ++z) {
+        for (int y = 0; y < MEDIUM_SIZE; ++y) {
+            cells[static_cast<std::size_t>(z) * MEDIUM_SIZE + y] = level[z][y][DATA_SLICE_COLUMN];
+        }
+    }
+    return cells;
+}
+
+// Row row of the dataset at name along its first axis (a frame of slices, a plane of a level),
+// as stored; the whole dataset when it has rank 2 and row is -1 (a frame's view).
+std::vector<float> readRow(hid_t file, const char* name, hsize_t row)
+{
+    const hid_t set = H5Dopen2(file, name, H5P_DEFAULT);
+    EXPECT_GE(set, 0) << name;
+    const hid_t space = H5Dget_space(set);
+    hsize_t dims[3] = {1, 1, 1};
+    const int rank = H5Sget_simple_extent_dims(space, dims, nullptr);
+    hsize_t start[3] = {row, 0, 0};
+    hsize_t count[3] = {1, dims[1], dims[2]};
+    if (rank < 3) {
+        count[2] = 1;
+    }
+    H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    const hsize_t cells = count[1] * count[2];
+    std::vector<float> values(cells);
+    const hid_t memory = H5Screate_simple(1, &cells, nullptr);
+    EXPECT_GE(H5Dread(set, H5T_NATIVE_FLOAT, memory, space, H5P_DEFAULT, values.data()), 0);
+    H5Sclose(memory);
+    H5Sclose(space);
+    H5Dclose(set);
+    return values;
+}
+
+void expectSameBits(const std::vector<float>& read, const float* want, std::size_t count)
+{
+    ASSERT_EQ(read.size(), count);
+    EXPECT_EQ(std::memcmp(read.data(), want, count * sizeof(float)), 0);
+}
+
+class DataFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("data-file-test-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
+{
+    // The medium after 13 frames of the source, which leaves cells of every sign and size.
+    initMedium();
+    RunState state;
+    for (int frame = 0; frame < 13; ++frame) {
+        advanceMedium(state);
+        advanceFrameCounter(state);
+    }
+    const std::vector<float> medium = gatheredSlice(*currentField);
+    // Values that a conversion or rescaling would change: a NaN's payload, -0, the smallest
+    // subnormal, infinities, the largest float.
+    std::vector<float> special(SLICE_CELLS, 1e-5f);
+    const float odd[] = {
+        std::bit_cast<float>(0x7fc01234u),        -0.0f,
+        std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),  std::numeric_limits<float>::max()};
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        special[i * 1000 + MEDIUM_CENTER] = odd[i];
+    }
+
+    RecordOptions options;
+    options.dataFile = (folder / "run.h5").string();
+    options.frames = {0, 20, 1};
+    options.volumeFrames = {{13, 13, 1}};
+    const FrameOutputs outputs = makeFrameOutputs(options);
+    ASSERT_EQ(outputs.size(), 1u);
+    FrameOutput& data = *outputs[0];
+    ASSERT_EQ(data.prepare(), "");
+    WrittenFrame first;
+    first.frame = 13;
+    first.drawn = state;
+    first.slice = medium.data();
+    first.level = &(*currentField)[0][0][0];
+    ASSERT_EQ(data.write(first), "");
+    WrittenFrame second;
+    second.frame = 14;
+    second.timeDirection = -1;
+    second.slice = special.data();
+    ASSERT_EQ(data.write(second), "");
+    ASSERT_EQ(data.finish(), "");
+    EXPECT_TRUE(fs::exists(folder / "run.xdmf"));
+
+    const hid_t file = H5Fopen(options.dataFile.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    expectSameBits(readRow(file, "slices", 0), medium.data(), SLICE_CELLS);
+    expectSameBits(readRow(file, "slices", 1), special.data(), SLICE_CELLS);
+    const std::vector<float> axis = readRow(file, "axis", 1);
+    for (int z = 0; z < MEDIUM_SIZE; ++z) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(axis[z]),
+                  std::bit_cast<std::uint32_t>(
+                      special[static_cast<std::size_t>(z) * MEDIUM_SIZE + MEDIUM_CENTER]));
+    }
+    // The whole level plane by plane, against the medium as it still is.
+    for (const int z : {0, 1, 311, 312, 623}) {
+        SCOPED_TRACE(z);
+        expectSameBits(readRow(file, "levels/frame_00013", z), &(*currentField)[z][0][0],
+                       SLICE_CELLS);
+    }
+    int frames[2] = {};
+    const hid_t set = H5Dopen2(file, "frame", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(set, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, frames), 0);
+    H5Dclose(set);
+    EXPECT_EQ(frames[0], 13);
+    EXPECT_EQ(frames[1], 14);
+    std::int8_t directions[2] = {};
+    const hid_t direction = H5Dopen2(file, "time_direction", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(direction, H5T_NATIVE_INT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, directions), 0);
+    H5Dclose(direction);
+    EXPECT_EQ(directions[0], 1);
+    EXPECT_EQ(directions[1], -1);
+    H5Fclose(file);
+}
+
+TEST(DataFileNames, TheDescriptionLiesBesideTheData)
+{
+    struct Case {
+        const char* data;
+        const char* xdmf;
+    } cases[] = {
+        {"run.h5", "run.xdmf"},
+        {"runs/a.b.h5", "runs/a.b.xdmf"},
+        {"RUN.H5", "RUN.xdmf"},
+        {"/tmp/x.h5", "/tmp/x.xdmf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(xdmfNameFor(c.data), c.xdmf);
+    }
+}
+
+// Each written frame is a time step holding its slice and axis; a whole level only where kept.
+TEST(DataFileDescription, EachFrameATimeStep)
+{
+    const std::string text = dataXdmf("run.h5", {0, 4, 8}, {4});
+    EXPECT_NE(text.find("<Xdmf Version=\"3.0\">"), std::string::npos);
+    EXPECT_NE(text.find("CollectionType=\"Temporal\""), std::string::npos);
+    std::size_t times = 0;
+    for (std::size_t at = text.find("<Time Value="); at != std::string::npos;
+         at = text.find("<Time Value=", at + 1)) {
+        ++times;
+    }
+    EXPECT_EQ(times, 3u);
+    for (const char* part : {"<Time Value=\"8\"/>", "run.h5:/frames/frame_00008/slice",
+                             "run.h5:/frames/frame_00000/axis", "run.h5:/levels/frame_00004",
+                             "Dimensions=\"624 624 1\"", "0 0 312", "0 312 312"}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(text.find(part), std::string::npos);
+    }
+    EXPECT_EQ(text.find("levels/frame_00000"), std::string::npos);
+    EXPECT_NE(dataXdmf("a&b<.h5", {0}, {}).find("a&amp;b&lt;.h5:/frames"), std::string::npos);
+}
+
+}  // namespace
