@@ -117,8 +117,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "spherical source at the centre builds standing waves, which reflect from the\n"
        "walls; later, time reverses and the waves run back into the centre.\n"
        "\n"
-       "wave-medium-record writes the same frames headless, as PNG files or as an\n"
-       "H.264 film through ffmpeg. Both programs need 1.94 GB of memory.")
+       "wave-medium-record writes the same frames headless, as PNG files, as an\n"
+       "H.264 film through ffmpeg, or as the medium's own values in one HDF5 time\n"
+       "series that h5py and ParaView open. Both programs need 1.94 GB of memory.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -172,18 +172,25 @@ TEST(DataFileNames, TheDescriptionLiesBesideTheData)
     }
 }
 
-// Each written frame is a time step holding its slice and axis; a whole level only where kept.
+// Each written frame is a time step holding its slice and axis; the whole levels, where kept, are
+// the steps of a collection of their own.
 TEST(DataFileDescription, EachFrameATimeStep)
 {
     const std::string text = dataXdmf("run.h5", {0, 4, 8}, {4});
     EXPECT_NE(text.find("<Xdmf Version=\"3.0\">"), std::string::npos);
-    EXPECT_NE(text.find("CollectionType=\"Temporal\""), std::string::npos);
+    EXPECT_NE(
+        text.find("<Grid Name=\"frames\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find("<Grid Name=\"levels\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
+        std::string::npos);
+    EXPECT_EQ(dataXdmf("run.h5", {0}, {}).find("levels"), std::string::npos);
     std::size_t times = 0;
     for (std::size_t at = text.find("<Time Value="); at != std::string::npos;
          at = text.find("<Time Value=", at + 1)) {
         ++times;
     }
-    EXPECT_EQ(times, 3u);
+    EXPECT_EQ(times, 3u + 1u);  // the frames' steps, and the level's in a collection of its own
     for (const char* part : {"<Time Value=\"8\"/>", "run.h5:/frames/frame_00008/slice",
                              "run.h5:/frames/frame_00000/axis", "run.h5:/levels/frame_00004",
                              "Dimensions=\"624 624 1\"", "0 0 312", "0 312 312"}) {

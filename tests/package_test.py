@@ -86,7 +86,7 @@ class Package(unittest.TestCase):
         names = [item.split(" ")[0] for item in depends]
         # The font by name; the libraries as dpkg-shlibdeps found them in the binaries.
         for package in ["fonts-sil-doulos", "libc6", "libsdl-ttf2.0-0", "libpng16-16",
-                        "libgomp1", "libx11-6"]:
+                        "libgomp1", "libx11-6", "libhdf5-103-1"]:
             self.assertIn(package, names)
         # sdl12-compat (on Debian 12 its libSDL-1.2.so.0 comes in the shim package), which every
         # test runs, before classic SDL, run by one test; named before SDL_ttf, whose own need

@@ -268,14 +268,25 @@ std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames
         text += uniformGrid("slice", n + " " + n + " 1", "0 0 " + std::to_string(DATA_SLICE_COLUMN),
                             views + "/slice");
         text += uniformGrid("axis", n + " 1 1", "0 " + centre + " " + centre, views + "/axis");
-        if (std::find(levelFrames.begin(), levelFrames.end(), frame) != levelFrames.end()) {
-            text += uniformGrid("level", n + " " + n + " " + n, "0 0 0",
-                                file + ":/levels/" + frameName("frame_", frame));
+        text += "    </Grid>\n";
+    }
+    text += "    </Grid>\n";
+    // The whole levels in a collection of their own, a block that ParaView can render as a
+    // volume by itself.
+    if (!levelFrames.empty()) {
+        text +=
+            "    <Grid Name=\"levels\" GridType=\"Collection\" "
+            "CollectionType=\"Temporal\">\n";
+        for (const int frame : levelFrames) {
+            std::string grid = uniformGrid("level", n + " " + n + " " + n, "0 0 0",
+                                           file + ":/levels/" + frameName("frame_", frame));
+            const std::size_t opened = grid.find(">\n") + 2;
+            grid.insert(opened, "        <Time Value=\"" + std::to_string(frame) + "\"/>\n");
+            text += grid;
         }
         text += "    </Grid>\n";
     }
     text +=
-        "    </Grid>\n"
         "  </Domain>\n"
         "</Xdmf>\n";
     return text;

@@ -1,0 +1,48 @@
+"""Run by scripts/make-volume-picture under pvpython: renders the whole level of a data file's
+frame as a volume, through the file's XDMF description as a ParaView user opens it.
+
+Usage: pvpython volume_picture.py FILE.xdmf FRAME SIZE OUTPUT.png
+"""
+import sys
+
+from paraview.simple import (ColorBy, ExtractBlock, GetActiveViewOrCreate, GetAnimationScene,
+                             GetColorTransferFunction, GetOpacityTransferFunction, SaveScreenshot,
+                             Show, Xdmf3ReaderT)
+
+path, frame, size, output = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+reader = Xdmf3ReaderT(FileName=[path])
+reader.UpdatePipelineInformation()
+if frame not in reader.TimestepValues:
+    sys.exit(f"frame {frame:g} is not a time step of {path}")
+# Read with the top-level grids as blocks of their own: the frames (slice and axis), then the
+# whole levels.
+level = ExtractBlock(Input=reader, Selectors=["/Root/Block1"])
+scene = GetAnimationScene()
+scene.UpdateAnimationUsingDataTimeSteps()
+scene.AnimationTime = frame
+level.UpdatePipeline(frame)
+view = GetActiveViewOrCreate("RenderView")
+view.ViewTime = frame
+view.ViewSize = [size, size]
+view.OrientationAxesVisibility = 0
+view.Background = [0, 0, 0]
+try:
+    view.UseColorPaletteForBackground = 0
+except AttributeError:
+    pass
+shown = Show(level, view)
+shown.SetRepresentationType("Volume")
+ColorBy(shown, ("POINTS", "level"))
+# The slice view's scale: white from magnitude 511 on; quiet cells clear, waves opaque.
+colours = GetColorTransferFunction("level")
+colours.ApplyPreset("Cool to Warm", True)
+colours.RescaleTransferFunction(-600.0, 600.0)
+opacity = GetOpacityTransferFunction("level")
+opacity.Points = [-600.0, 0.6, 0.5, 0.0, -60.0, 0.0, 0.5, 0.0, 60.0, 0.0, 0.5, 0.0,
+                  600.0, 0.6, 0.5, 0.0]
+view.ResetCamera()
+camera = view.GetActiveCamera()
+camera.Elevation(25)
+camera.Azimuth(35)
+view.ResetCamera()
+SaveScreenshot(output, view, ImageResolution=[size, size])
