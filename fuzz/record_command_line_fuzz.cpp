@@ -33,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RecordOptions& options = parsed.options;
     require(0 <= options.frames.first && options.frames.first <= options.frames.last &&
             options.frames.last <= RECORD_FRAME_LIMIT && options.frames.step >= 1);
-    require(!options.outDirectory.empty() || !options.videoFile.empty());
+    require(!options.outDirectory.empty() || !options.videoFile.empty() ||
+            !options.dataFile.empty());
+    // A whole level is kept only at a frame written, and only with the data file.
+    require(options.volumeFrames.empty() || !options.dataFile.empty());
+    for (const FrameRange& range : options.volumeFrames) {
+        for (int frame = range.first; frame <= range.last; frame += range.step) {
+            require(inFrameRange(options.frames, frame));
+        }
+    }
     require(1 <= options.fps && options.fps <= MAX_VIDEO_FPS);
     for (std::size_t i = 0; i < options.keys.size(); ++i) {
         require(options.keys[i].frame < options.frames.last);

@@ -30,6 +30,8 @@ TEST(RecordOptions, GoodCommandLines)
         std::string out;
         std::string video;
         int fps;
+        std::string data = "";
+        std::vector<FrameRange> volumes = {};
     } cases[] = {
         {{"--frames", "0-1200:4", "--video", "run.mp4"}, {0, 1200, 4}, {}, "", "run.mp4", 30},
         {{"--frames=10-20", "--out=d"}, {10, 20, 1}, {}, "d", "", 30},
@@ -63,6 +65,23 @@ TEST(RecordOptions, GoodCommandLines)
          "",
          "--odd.mp4",
          1},
+        {{"--frames", "0-1200:4", "--data", "run.h5", "--volume", "600,0-1200:300"},
+         {0, 1200, 4},
+         {},
+         "",
+         "",
+         30,
+         "run.h5",
+         {{600, 600, 1}, {0, 1200, 300}}},
+        // A range of whole levels ends on its last frame, as --frames does.
+        {{"--frames", "0-10", "--data=A.H5", "--out", "d", "--volume=2-9:2"},
+         {0, 10, 1},
+         {},
+         "d",
+         "",
+         30,
+         "A.H5",
+         {{2, 8, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -73,6 +92,9 @@ TEST(RecordOptions, GoodCommandLines)
         EXPECT_EQ(parsed.options.outDirectory, c.out);
         EXPECT_EQ(parsed.options.videoFile, c.video);
         EXPECT_EQ(parsed.options.fps, c.fps);
+        EXPECT_EQ(parsed.options.dataFile, c.data);
+        EXPECT_EQ(parsed.options.volumeFrames, c.volumes);
+        EXPECT_EQ(parsed.options.arguments, c.arguments);
     }
 }
 
@@ -128,6 +150,23 @@ TEST(RecordOptions, BadCommandLines)
         {{"--frames", "0-10", "--video", "a.mp4", "--fps", "241"}, "--fps '241'"},
         {{"--frames", "0-10", "--video", "a.mp4", "--fps", "29.97"}, "--fps '29.97'"},
         {{"--frames", "0-10", "--out", "d", "--fps", "25"}, "--fps applies to the film only"},
+        {{"--frames", "0-10", "--data", "run.hdf"}, "the data is written as HDF5; name it FILE.h5"},
+        {{"--frames", "0-10", "--data", ".h5"}, "name it FILE.h5"},
+        {{"--frames", "0-10", "--data", ""}, "--data needs a non-empty file name"},
+        {{"--frames", "0-10", "--data", "a.h5", "--data", "b.h5"}, "--data is given twice"},
+        {{"--frames", "0-10", "--out", "d", "--volume", "5"},
+         "--volume applies to the data file only: add --data FILE.h5"},
+        {{"--frames", "0-10:2", "--data", "r.h5", "--volume", "5"},
+         "--volume '5': frame 5 is not written by --frames"},
+        {{"--frames", "0-1200:4", "--data", "r.h5", "--volume", "600,0-1200:6"},
+         "--volume '600,0-1200:6': frame 6 is not written by --frames"},
+        {{"--frames", "0-10", "--data", "r.h5", "--volume", "11"}, "frame 11 is not written"},
+        {{"--frames", "0-10", "--data", "r.h5", "--volume", "x"}, "--volume 'x': expected FRAME"},
+        {{"--frames", "0-10", "--data", "r.h5", "--volume", "1,"}, "--volume '': expected FRAME"},
+        {{"--frames", "0-10", "--data", "r.h5", "--volume", "3-1"},
+         "--volume '3-1': the first frame lies after the last"},
+        {{"--frames", "0-10", "--data", "r.h5", "--volume", "1", "--volume", "2"},
+         "--volume is given twice"},
         {{"--frames", "0-10", "--out", "d", "--bogus"}, "unknown option '--bogus'"},
         {{"--frames", "0-10", "--out", "d", "--frames-x=1"}, "unknown option '--frames-x'"},
         {{"--frames", "0-10", "--out", "d", "extra"}, "unexpected argument 'extra'"},

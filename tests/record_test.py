@@ -169,6 +169,16 @@ class Refusals(Scratch):
         self.assertEqual(self.everything(), [])
 
 
+# Room for a stack and more for each hardware thread: the recorder's run of frame 0 fits.
+ENOUGH_FOR_ONE_FRAME_KB = 2_250_000 + 10_000 * (os.cpu_count() or 1)
+
+
+def gigabytesDown(kilobytes):
+    """The recorder's figure for a limit of that many kilobytes: GB with two decimals, rounded
+    down."""
+    return f"{kilobytes * 1024 // 10_000_000 / 100:.2f} GB"
+
+
 class MemoryLimits(Scratch):
     """Under an address-space limit that the run would outgrow, both programs end with status 1
     and one line naming what they need and what the limit allows, before any work; under one
@@ -194,6 +204,12 @@ class MemoryLimits(Scratch):
              [(resource.RLIMIT_DATA, 1_940_000), (resource.RLIMIT_AS, 1_950_000)], None,
              "wave-medium-record: not enough address space: ",
              "the limit set with ulimit -d allows 1.98 GB"),
+            # Enough for the run below that writes frame 0 as PNG, not for the copy of a whole
+            # level that --volume holds.
+            ([RECORDER, "--frames", "0-0", "--data", "run.h5", "--volume", "0"],
+             [(resource.RLIMIT_AS, ENOUGH_FOR_ONE_FRAME_KB)], None,
+             "wave-medium-record: not enough address space: the run needs ",
+             f"the limit set with ulimit -v allows {gigabytesDown(ENOUGH_FOR_ONE_FRAME_KB)}"),
             # A software renderer's threads would crash the window program inside the library.
             ([PROGRAM], [(resource.RLIMIT_AS, 2_000_000)], dummy,
              "wave-medium: not enough address space: the run needs ",
@@ -218,7 +234,7 @@ class MemoryLimits(Scratch):
                                                    2_600_000 + 200_000 * threads)], env),
                          (0, "", ""))
         self.assertEqual(self.limited([RECORDER, "--frames", "0-0", "--out", "d"],
-                                      [(resource.RLIMIT_AS, 2_250_000 + 10_000 * threads)]),
+                                      [(resource.RLIMIT_AS, ENOUGH_FOR_ONE_FRAME_KB)]),
                          (0, "", ""))
         self.assertEqual(self.everything(), ["d", os.path.join("d", "frame_00000.png")])
 
