@@ -91,7 +91,8 @@ public:
         changed_.wait(lock, [this] { return levelFree_; });
         levelFree_ = false;
         if (!level_) {
-            level_ = std::make_unique<float[]>(sizeof(Field) / sizeof(float));
+            // Left uninitialised: the copy is the first to touch its pages, on all threads.
+            level_.reset(new float[sizeof(Field) / sizeof(float)]);
         }
         return level_.get();
     }
