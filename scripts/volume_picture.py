@@ -12,7 +12,9 @@ from paraview.simple import (ColorBy, ExtractBlock, GetActiveViewOrCreate, GetAn
 path, frame, size, output = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 reader = Xdmf3ReaderT(FileName=[path])
 reader.UpdatePipelineInformation()
-if frame not in reader.TimestepValues:
+steps = reader.TimestepValues
+steps = list(steps) if isinstance(steps, (list, tuple)) else [steps]  # one step comes bare
+if frame not in steps:
     sys.exit(f"frame {frame:g} is not a time step of {path}")
 # Read with the top-level grids as blocks of their own: the frames (slice and axis), then the
 # whole levels.
