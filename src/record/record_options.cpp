@@ -357,7 +357,7 @@ std::string recordUsage()
            "Every choice gives the same frames.\n"
            "\n"
            "Files appear only when complete. Ctrl+C stops the run; the frames finished so far are\n"
-           "kept, the film closed with them. A progress line shows on stderr when it is a\n"
-           "terminal. Exit status: 0 done, 1 a failure while running, 2 a bad command line or an\n"
-           "output that cannot be written, 128+signal when interrupted.\n";
+           "kept, the film and the data file closed with them. A progress line shows on stderr\n"
+           "when it is a terminal. Exit status: 0 done, 1 a failure while running, 2 a bad\n"
+           "command line or an output that cannot be written, 128+signal when interrupted.\n";
 }
