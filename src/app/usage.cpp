@@ -38,8 +38,9 @@ std::string windowUsage()
            "  WAVE_MEDIUM_KERNEL        the time step's kernel: portable, avx2 or avx512\n"
            "                            (default: the widest this processor runs)\n"
            "\n"
-           "More in man wave-medium. To write frames as pictures or a film without a window:\n"
-           "wave-medium-record --help.\n";
+           "More in man wave-medium where the program is installed; in a checkout, after\n"
+           "scripts/run: man -l build/generated/wave-medium.1. To write frames as pictures or\n"
+           "a film without a window: wave-medium-record --help.\n";
 }
 
 std::string windowVersion()
