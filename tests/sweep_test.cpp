@@ -318,6 +318,69 @@ std::vector<Scenario> scenarios(int depth)
     return all;
 }
 
+// A scenario's levels, each gathering a slice, on the cubes first and second, and what single
+// steps make of them.
+struct Expected {
+    std::vector<SourceImpulses> sources;
+    std::vector<Cube> slices;
+    std::vector<SweepLevel> levels;
+    Cube first;
+    Cube second;
+    bool firstIsCurrent = true;
+};
+
+Expected singleStepsOf(const Scenario& scenario, int n, int column, const Cube& first,
+                       const Cube& second, std::mt19937& random)
+{
+    Expected want;
+    for (int level = 0; level < scenario.levels; ++level) {
+        want.sources.push_back(randomImpulses(n, random));
+    }
+    want.slices.assign(scenario.levels, Cube(static_cast<std::size_t>(n) * n, -7.0f));
+    want.levels.resize(scenario.levels);
+    for (int level = 0; level < scenario.levels; ++level) {
+        want.levels[level].gathered = want.slices[level].data();
+    }
+    for (int level : scenario.sourceLevels) {
+        want.levels[level].source = &want.sources[level];
+    }
+    for (int level : scenario.reversals) {
+        want.levels[level].reverseAfter = true;
+    }
+    want.first = first;
+    want.second = second;
+    float* current = want.first.data();
+    float* other = want.second.data();
+    singleSteps(current, other, n, column, want.levels);
+    want.firstIsCurrent = current == want.first.data();
+    return want;
+}
+
+// Runs sweep(current, other, levels) on copies of first and second, the levels gathering into
+// slices of their own, and compares both arrays, the roles and every slice with want.
+template <typename Sweep>
+void expectSweepGives(const Expected& want, const Cube& first, const Cube& second, int n,
+                      const Sweep& sweep)
+{
+    std::vector<Cube> gotSlices(want.slices.size(), Cube(static_cast<std::size_t>(n) * n, -9.0f));
+    std::vector<SweepLevel> got = want.levels;
+    for (std::size_t level = 0; level < got.size(); ++level) {
+        got[level].gathered = gotSlices[level].data();
+    }
+    Cube gotFirst = first;
+    Cube gotSecond = second;
+    float* current = gotFirst.data();
+    float* other = gotSecond.data();
+    sweep(current, other, got);
+    EXPECT_EQ(current == gotFirst.data(), want.firstIsCurrent);
+    ASSERT_EQ(firstBitDifference(gotFirst, want.first), "") << "first array";
+    ASSERT_EQ(firstBitDifference(gotSecond, want.second), "") << "second array";
+    for (std::size_t level = 0; level < got.size(); ++level) {
+        ASSERT_EQ(firstBitDifference(gotSlices[level], want.slices[level]), "")
+            << "slice of level " << level;
+    }
+}
+
 // Odd and even, below and above a band of rows, and more threads than row pairs.
 constexpr int SIZES[] = {3, 4, 5, 6, 7, 9, 12, 17, 24, 33, 47, 64, 90};
 
@@ -353,39 +416,13 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
             first = nearlyCancellingLevel(second, hostileCube(n, random()), n);
             break;
         }
-        std::vector<SourceImpulses> sources;
-        for (int level = 0; level < scenario.levels; ++level) {
-            sources.push_back(randomImpulses(n, random));
-        }
-        const std::size_t sliceCells = static_cast<std::size_t>(n) * n;
-        std::vector<Cube> wantSlices(scenario.levels, Cube(sliceCells, -7.0f));
-        std::vector<SweepLevel> want(scenario.levels);
-        for (int level = 0; level < scenario.levels; ++level) {
-            want[level].gathered = wantSlices[level].data();
-        }
-        for (int level : scenario.sourceLevels) {
-            want[level].source = &sources[level];
-        }
-        for (int level : scenario.reversals) {
-            want[level].reverseAfter = true;
-        }
-        ASSERT_EQ(sweepProblem(n, want), "");
-        Cube wantFirst = first;
-        Cube wantSecond = second;
-        float* wantCurrent = wantFirst.data();
-        float* wantOther = wantSecond.data();
-        singleSteps(wantCurrent, wantOther, n, column, want);
-
+        const Expected want = singleStepsOf(scenario, n, column, first, second, random);
+        ASSERT_EQ(sweepProblem(n, want.levels), "");
         for (StencilKernel kernel : supportedStencilKernels()) {
             for (int threads : {1, 2, 3, 7, 15}) {
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                              std::to_string(threads) + " threads");
                 const ThreadCount count(threads);
-                std::vector<Cube> gotSlices(scenario.levels, Cube(sliceCells, -9.0f));
-                std::vector<SweepLevel> got = want;
-                for (int level = 0; level < scenario.levels; ++level) {
-                    got[level].gathered = gotSlices[level].data();
-                }
                 // Now and then the calling thread is kept away at first, so that its tiles are
                 // taken on by the others.
                 std::atomic<int> worked{0};
@@ -396,18 +433,15 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                         worked += omp_get_thread_num() == 0 ? 1 : 100;
                     };
                 }
-                Cube gotFirst = first;
-                Cube gotSecond = second;
-                float* current = gotFirst.data();
-                float* other = gotSecond.data();
-                sweepCubeWith(kernel, current, other, n, column, got, scenario.depth, work);
+                expectSweepGives(
+                    want, first, second, n,
+                    [&](float*& current, float*& other, const std::vector<SweepLevel>& levels) {
+                        sweepCubeWith(kernel, current, other, n, column, levels, scenario.depth,
+                                      work);
+                    });
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
-                EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
-                ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
-                ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
-                for (int level = 0; level < scenario.levels; ++level) {
-                    ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
-                        << "slice of level " << level;
+                if (HasFatalFailure()) {
+                    return;
                 }
             }
         }
@@ -478,47 +512,19 @@ TEST(SweepOrder, AnyOrderTheRulesAllowGivesSingleSteps)
             std::mt19937 random(static_cast<std::uint32_t>(1000 * depth + caseNumber));
             const Cube first = moderateCube(n, random());
             const Cube second = moderateCube(n, random());
-            std::vector<SourceImpulses> sources;
-            for (int level = 0; level < scenario.levels; ++level) {
-                sources.push_back(randomImpulses(n, random));
-            }
-            const std::size_t sliceCells = static_cast<std::size_t>(n) * n;
-            std::vector<Cube> wantSlices(scenario.levels, Cube(sliceCells, -7.0f));
-            std::vector<SweepLevel> want(scenario.levels);
-            for (int level = 0; level < scenario.levels; ++level) {
-                want[level].gathered = wantSlices[level].data();
-            }
-            for (int level : scenario.sourceLevels) {
-                want[level].source = &sources[level];
-            }
-            for (int level : scenario.reversals) {
-                want[level].reverseAfter = true;
-            }
-            Cube wantFirst = first;
-            Cube wantSecond = second;
-            float* wantCurrent = wantFirst.data();
-            float* wantOther = wantSecond.data();
-            singleSteps(wantCurrent, wantOther, n, 1, want);
+            const Expected want = singleStepsOf(scenario, n, 1, first, second, random);
             for (int order = 0; order < 3; ++order) {
                 SCOPED_TRACE("order " + std::to_string(order));
-                std::vector<Cube> gotSlices(scenario.levels, Cube(sliceCells, -9.0f));
-                std::vector<SweepLevel> got = want;
-                for (int level = 0; level < scenario.levels; ++level) {
-                    got[level].gathered = gotSlices[level].data();
-                }
-                Cube gotFirst = first;
-                Cube gotSecond = second;
-                float* current = gotFirst.data();
-                float* other = gotSecond.data();
-                sweepCubeWithRunner(
-                    supportedStencilKernels().front(), current, other, n, 1, got, depth, threads,
-                    [&random](const SweepJob& job) { runInRandomAllowedOrder(job, random); });
-                EXPECT_EQ(current == gotFirst.data(), wantCurrent == wantFirst.data());
-                ASSERT_EQ(firstBitDifference(gotFirst, wantFirst), "") << "first array";
-                ASSERT_EQ(firstBitDifference(gotSecond, wantSecond), "") << "second array";
-                for (int level = 0; level < scenario.levels; ++level) {
-                    ASSERT_EQ(firstBitDifference(gotSlices[level], wantSlices[level]), "")
-                        << "slice of level " << level;
+                expectSweepGives(
+                    want, first, second, n,
+                    [&](float*& current, float*& other, const std::vector<SweepLevel>& levels) {
+                        sweepCubeWithRunner(supportedStencilKernels().front(), current, other, n, 1,
+                                            levels, depth, threads, [&random](const SweepJob& job) {
+                                                runInRandomAllowedOrder(job, random);
+                                            });
+                    });
+                if (HasFatalFailure()) {
+                    return;
                 }
             }
         }
