@@ -1,6 +1,7 @@
 // The sweep depth that WAVE_MEDIUM_SWEEP asks for, and the line that says why a request cannot
 // be met.
 #include "app/sweep_depth_choice.h"
+#include "medium/kernel_catalogue.h"
 #include "medium/sweep_plan.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(SweepDepthChoice, RequestsAndTheLineForABadOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested == nullptr ? "unset" : c.requested);
         std::string error;
-        EXPECT_EQ(chooseSweepDepth(c.requested, error), c.want);
+        EXPECT_EQ(chooseSweepDepth(c.requested, StencilKernel::avx2, error), c.want);
         if (c.want) {
             EXPECT_EQ(error, "");
         } else {
@@ -48,6 +49,27 @@ TEST(SweepDepthChoice, RequestsAndTheLineForABadOne)
         }
     }
     EXPECT_EQ(MAX_SWEEP_DEPTH, 8) << "the cases above name 8 and 9";
+}
+
+// Unset, sweeps of 4 with the vector kernels and single steps with the portable one; a depth
+// asked for holds with every kernel.
+TEST(SweepDepthChoice, TheDefaultFollowsTheKernel)
+{
+    struct Case {
+        StencilKernel kernel;
+        const char* requested;
+        int want;
+    } cases[] = {
+        {StencilKernel::portable, nullptr, 1},
+        {StencilKernel::avx2, nullptr, DEFAULT_SWEEP_DEPTH},
+        {StencilKernel::avx512, "", DEFAULT_SWEEP_DEPTH},
+        {StencilKernel::portable, "4", 4},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(chooseSweepDepth(c.requested, c.kernel, error), c.want)
+            << stencilKernelName(c.kernel);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include "app/one_line.h"
 #include "medium/sweep_plan.h"
 
-std::optional<int> chooseSweepDepth(const char* requested, std::string& error)
+int defaultSweepDepth(StencilKernel kernel)
+{
+    return kernel == StencilKernel::portable ? 1 : DEFAULT_SWEEP_DEPTH;
+}
+
+std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel, std::string& error)
 {
     if (requested == nullptr || *requested == '\0') {
-        return DEFAULT_SWEEP_DEPTH;
+        return defaultSweepDepth(kernel);
     }
     if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
         return depth;

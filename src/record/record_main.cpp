@@ -80,7 +80,8 @@ public:
             return refuse(EXIT_RUN_FAILED, error);
         }
         std::string sweepError;
-        sweepDepth_ = chooseSweepDepth(std::getenv(SWEEP_VARIABLE), sweepError);
+        sweepDepth_ =
+            chooseSweepDepth(std::getenv(SWEEP_VARIABLE), stencilKernelInUse(), sweepError);
         if (!sweepDepth_) {
             return refuse(EXIT_RUN_FAILED, sweepError);
         }

@@ -350,9 +350,9 @@ std::string recordUsage()
            ", advances the\n"
            "medium N time steps per pass (a sweep), 1 in single steps; unset, " +
            std::to_string(DEFAULT_SWEEP_DEPTH) +
-           ". A sweep of 4\n"
-           "moves a third of the memory of 4 single steps, and so pays where memory, not\n"
-           "compute, bounds the step.\n"
+           " (1 with the\n"
+           "portable kernel). A sweep of 4 moves a third of the memory of 4 single steps, and\n"
+           "so pays where memory, not compute, bounds the step.\n"
            "WAVE_MEDIUM_KERNEL picks the step's kernel. "
            "Every choice gives the same frames.\n"
            "\n"
