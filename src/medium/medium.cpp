@@ -1,8 +1,10 @@
-// The two time levels of the medium, their roles, start values and the time step.
+// The two time levels of the medium, their roles, start values, the time step, and the source
+// and sweeps on them.
 #include "medium/medium.h"
 
 #include "medium/kernel_catalogue.h"
 #include "medium/parallel_step.h"
+#include "medium/source.h"
 
 #include <optional>
 #include <utility>
@@ -82,4 +84,28 @@ StencilKernel stencilKernelInUse()
 void swapFieldRoles()
 {
     std::swap(currentField, otherField);
+}
+
+void injectSphericalSource(int wavelength, int frame)
+{
+    const SourceImpulses source = sphericalSourceImpulses(wavelength, frame);
+    applyImpulseBlock(&(*currentField)[0][0][0], MEDIUM_SIZE, source, 1);
+    applyImpulseBlock(&(*otherField)[0][0][0], MEDIUM_SIZE, source, -1);
+}
+
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
+                     const std::function<void()>& work)
+{
+    float* current = &(*currentField)[0][0][0];
+    float* other = &(*otherField)[0][0][0];
+    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, depth, work);
+    if (current != &(*currentField)[0][0][0]) {
+        swapFieldRoles();
+    }
+}
+
+void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
+                 const std::function<void()>& work)
+{
+    sweepMediumWith(stencilKernelInUse(), levels, depth, work);
 }

@@ -1,16 +1,18 @@
 // The process-wide wave medium: two 624^3 time levels, their roles, start values and time step,
-// and the kernel the step runs.
+// the kernel the step runs, and the source and sweeps on it. Everything that works on any cube
+// (the update, the source's impulses, sweeps) lives in the cube-level files, which hold no
+// state of their own.
 #pragma once
 
+#include "medium/medium_size.h"
 #include "medium/stencil_kernel.h"
+#include "medium/sweep.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-constexpr int MEDIUM_SIZE = 624;                          // cells per axis, pixels per window side
-constexpr int MEDIUM_CENTER = 312;                        // centre index on each axis
-constexpr int PLANE_CELLS = MEDIUM_SIZE * MEDIUM_SIZE;    // cells per plane
 constexpr float INITIAL_CELL_VALUE = 1e-5f;               // bit pattern 0x3727C5AC
 constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;  // alignment of both arrays
 
@@ -53,3 +55,17 @@ StencilKernel stencilKernelInUse();
 
 // Exchanges currentField and otherField; no cell changes. Reverses time when called between steps.
 void swapFieldRoles();
+
+// Adds the impulse of the given frame to currentField and subtracts it from otherField, on the
+// cells of the block -h ... h-1 (h = wavelength / 2) around the centre that lie within h cells
+// of it. The caller keeps 1 <= wavelength and wavelength / 2 <= MEDIUM_CENTER.
+void injectSphericalSource(int wavelength, int frame);
+
+// sweepCubeWith on the process-wide medium and its roles, gathering the slice through
+// MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
+                     const std::function<void()>& work = {});
+
+// sweepMediumWith stencilKernelInUse().
+void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
+                 const std::function<void()>& work = {});

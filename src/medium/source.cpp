@@ -1,7 +1,7 @@
 // The driven spherical source: a sin(x)/x ball at the centre, its strength the cosine of the phase.
 #include "medium/source.h"
 
-#include "medium/medium.h"
+#include "medium/medium_size.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,11 +100,4 @@ void applyImpulseBlock(float* cube, int n, const SourceImpulses& source, int sig
     for (int z = source.first; z < source.first + source.size; ++z) {
         applyImpulseRows(cube, n, source, sign, z, source.first, source.first + source.size);
     }
-}
-
-void injectSphericalSource(int wavelength, int frame)
-{
-    const SourceImpulses source = sphericalSourceImpulses(wavelength, frame);
-    applyImpulseBlock(&(*currentField)[0][0][0], MEDIUM_SIZE, source, 1);
-    applyImpulseBlock(&(*otherField)[0][0][0], MEDIUM_SIZE, source, -1);
 }

@@ -16,11 +16,6 @@ float impulseProfile(double angle);
 // The source's phase on a frame, TWO_PI * frame / wavelength rounded to single precision.
 float sourcePhase(int wavelength, int frame);
 
-// Adds the impulse of the given frame to currentField and subtracts it from otherField, on the
-// cells of the block -h ... h-1 (h = wavelength / 2) around the centre that lie within h cells
-// of it. The caller keeps 1 <= wavelength and wavelength / 2 <= MEDIUM_CENTER.
-void injectSphericalSource(int wavelength, int frame);
-
 // What one application of a source adds to the cells of a cube block: cell (first + z,
 // first + y, first + x) of the block's size^3 cells gets impulses[(z * size + y) * size + x],
 // where that is not NaN; NaN marks a cell the source leaves alone.
@@ -30,7 +25,7 @@ struct SourceImpulses {
     std::vector<double> impulses;
 };
 
-// The impulses that injectSphericalSource applies on the given frame, on the block
+// The impulses that the process-wide medium's injectSphericalSource applies on the given frame, on the block
 // MEDIUM_CENTER - wavelength / 2 ... MEDIUM_CENTER + wavelength / 2 - 1.
 SourceImpulses sphericalSourceImpulses(int wavelength, int frame);
 

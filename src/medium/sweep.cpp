@@ -3,7 +3,6 @@
 #include "medium/sweep.h"
 
 #include "medium/gathered_slice.h"
-#include "medium/medium.h"
 #include "medium/parallel_step.h"
 #include "medium/sweep_schedule.h"
 
@@ -138,21 +137,4 @@ void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, 
     }
     sweepCubeWithRunner(kernel, current, other, n, gatherColumn, levels, depth, stepThreadCount(),
                         [&work](const SweepJob& job) { sweepInParallel(job, work); });
-}
-
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
-                     const std::function<void()>& work)
-{
-    float* current = &(*currentField)[0][0][0];
-    float* other = &(*otherField)[0][0][0];
-    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, depth, work);
-    if (current != &(*currentField)[0][0][0]) {
-        swapFieldRoles();
-    }
-}
-
-void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
-                 const std::function<void()>& work)
-{
-    sweepMediumWith(stencilKernelInUse(), levels, depth, work);
 }

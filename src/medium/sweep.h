@@ -42,12 +42,3 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, int depth,
                    const std::function<void()>& work = {});
-
-// sweepCubeWith on the process-wide medium and its roles, gathering the slice through
-// MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
-                     const std::function<void()>& work = {});
-
-// sweepMediumWith stencilKernelInUse().
-void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
-                 const std::function<void()>& work = {});
