@@ -25,8 +25,8 @@ struct SourceImpulses {
     std::vector<double> impulses;
 };
 
-// The impulses that the process-wide medium's injectSphericalSource applies on the given frame, on the block
-// MEDIUM_CENTER - wavelength / 2 ... MEDIUM_CENTER + wavelength / 2 - 1.
+// The impulses that the process-wide medium's injectSphericalSource applies on the given frame, on
+// the block MEDIUM_CENTER - wavelength / 2 ... MEDIUM_CENTER + wavelength / 2 - 1.
 SourceImpulses sphericalSourceImpulses(int wavelength, int frame);
 
 // Rows [yBegin, yEnd) of plane z of an n*n*n cube: where the impulses' block holds a cell, it
