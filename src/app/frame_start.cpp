@@ -20,19 +20,21 @@ std::optional<StartFailure> makeMarkSurface(FrameArt& art)
     return std::nullopt;
 }
 
-std::optional<StartFailure> makeLabels(FrameArt& art)
+std::optional<StartFailure> makeLabels(FrameArt& art,
+                                       const std::vector<std::string>& fontCandidates)
 {
-    art.labels = renderLabels();
+    art.labels = fontCandidates.empty() ? renderLabels() : renderLabels(fontCandidates);
     if (!art.labels.failure.empty()) {
         return StartFailure{art.labels.failure, art.labels.reason};
     }
     return std::nullopt;
 }
 
-std::optional<StartFailure> makeFrameArt(FrameArt& art)
+std::optional<StartFailure> makeFrameArt(FrameArt& art,
+                                         const std::vector<std::string>& fontCandidates)
 {
     if (std::optional<StartFailure> failure = makeMarkSurface(art)) {
         return failure;
     }
-    return makeLabels(art);
+    return makeLabels(art, fontCandidates);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // A start-up step that failed: what could not be done, and the library's reason.
 struct StartFailure {
@@ -26,10 +27,13 @@ struct FrameArt {
 };
 
 // Makes the mark surface, then renders the labels; the text library must be started. Stops at
-// the first failure and answers it.
-std::optional<StartFailure> makeFrameArt(FrameArt& art);
+// the first failure and answers it. The font is the first of fontCandidates that exists; none
+// given, the programs' (fontFileCandidates of this executable).
+std::optional<StartFailure> makeFrameArt(FrameArt& art,
+                                         const std::vector<std::string>& fontCandidates = {});
 
 // The two halves of makeFrameArt, for the window program, which sets its caption and the
 // medium's start values between them.
 std::optional<StartFailure> makeMarkSurface(FrameArt& art);
-std::optional<StartFailure> makeLabels(FrameArt& art);
+std::optional<StartFailure> makeLabels(FrameArt& art,
+                                       const std::vector<std::string>& fontCandidates = {});

@@ -1,6 +1,6 @@
 // The plan of one call of sweeps, for a run whose commands are known before it runs (the
-// recorder's): which frames the call advances and what each of them does to the medium. Pure:
-// no medium, no threads, no slices.
+// recorder's and the Python module's): which frames the call advances and what each of them
+// does to the medium. Pure: no medium, no threads, no slices (sweep_call.h runs a plan).
 #pragma once
 
 #include "app/commands.h"

@@ -2,11 +2,9 @@
 // the calls before presented meanwhile on a thread of their own.
 #include "app/swept_frames.h"
 
-#include "app/sweep_call_plan.h"
+#include "app/sweep_call.h"
 
 #include "medium/medium.h"
-#include "medium/source.h"
-#include "medium/sweep.h"
 
 #include <algorithm>
 #include <atomic>
@@ -200,7 +198,6 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
 {
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
-    std::vector<SourceImpulses> impulses(SOURCED_LEVELS_PER_CALL);
     RunState state;
     int next = 0;
     int nextWhole = 0;  // the first frame from next on whose whole level is asked for, or past
@@ -224,27 +221,12 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         const SweepCall call =
             planSweepCall(state, next, callEnd, run.depth, run.shown, run.scripted);
         FrameBatch batch;
-        std::vector<SweepLevel> levels;
-        int sourced = 0;
-        for (const CallFrame& frame : call.frames) {
-            SweepLevel level;
-            std::vector<float>* slice = nullptr;
-            if (frame.shown) {
-                slice = queue.takeSlice();
-                level.gathered = slice->data();
-            }
-            if (frame.effects.source) {
-                impulses[sourced] =
-                    sphericalSourceImpulses(SOURCE_WAVELENGTH, frame.effects.sourceFrame);
-                level.source = &impulses[sourced];
-                ++sourced;
-            }
-            level.reverseAfter = frame.effects.reversed;
-            levels.push_back(level);
+        sweepPlannedCall(call, run.depth, [&](const CallFrame& frame) -> float* {
+            std::vector<float>* slice = frame.shown ? queue.takeSlice() : nullptr;
             batch.push_back(
                 {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr});
-        }
-        sweepMedium(levels, run.depth);
+            return slice != nullptr ? slice->data() : nullptr;
+        });
         queue.present(std::move(batch));
         state = call.after;
         next += static_cast<int>(call.frames.size());

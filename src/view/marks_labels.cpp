@@ -26,9 +26,8 @@ bool fail(LabelSet& labels, const std::string& failure, const std::string& reaso
 
 // Opens both sizes from the first candidate that exists. One that exists but cannot be read or
 // is no font is an error of its own, not a reason to try the next.
-bool openFonts(LabelSet& labels)
+bool openFonts(LabelSet& labels, const std::vector<std::string>& candidates)
 {
-    const std::vector<std::string> candidates = fontFileCandidates(executablePath());
     for (const std::string& path : candidates) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) {
@@ -49,9 +48,14 @@ bool openFonts(LabelSet& labels)
         }
         return true;
     }
-    std::string reason = "not in the working directory";
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        reason += (i == 1 ? " nor at " : " or ") + candidates[i];
+    std::string reason = "not";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        reason += i == 0 ? " " : i == 1 ? " nor " : " or ";
+        if (candidates[i] == FONT_FILE_NAME) {
+            reason += "in the working directory";
+        } else {
+            reason += (i <= 1 ? "at " : "") + candidates[i];
+        }
     }
     return fail(labels, std::string("cannot open the font ") + FONT_FILE_NAME, reason);
 }
@@ -67,8 +71,13 @@ void fillAndBlit(SDL_Surface* screen, SDL_Surface* markSurface, SDL_Color colour
 
 LabelSet renderLabels()
 {
+    return renderLabels(fontFileCandidates(executablePath()));
+}
+
+LabelSet renderLabels(const std::vector<std::string>& fontCandidates)
+{
     LabelSet labels;
-    if (!openFonts(labels)) {
+    if (!openFonts(labels, fontCandidates)) {
         return labels;
     }
     for (int i = 0; i < LABEL_COUNT; ++i) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 constexpr int MARK_LEFT_X = 288;   // window column of the left scale mark (312 - 24)
 constexpr int MARK_RIGHT_X = 336;  // window column of the right scale mark (312 + 24)
@@ -48,6 +49,10 @@ struct LabelSet {
 // share/wave-medium) and renders the five labels once, white on transparent. The text library
 // must be initialised. The fonts stay open for the whole process.
 LabelSet renderLabels();
+
+// The same from the first of the given font files that exists (the Python module's: its own
+// folder's copy, then Debian's font).
+LabelSet renderLabels(const std::vector<std::string>& fontCandidates);
 
 // The surface drawMarksAndLabels refills for each mark: MARK_WIDTH x MARK_HEIGHT, 24 bits with
 // the library's default masks, as the window has. Null on failure, with the reason in
