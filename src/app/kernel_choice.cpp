@@ -3,7 +3,6 @@
 
 #include "app/one_line.h"
 #include "medium/kernel_catalogue.h"
-#include "medium/medium.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +10,7 @@
 
 std::optional<StencilKernel> chooseStencilKernel(const char* requested,
                                                  const std::vector<StencilKernel>& runnable,
-                                                 std::string& error)
+                                                 std::string& error, const char* setting)
 {
     const bool named = requested != nullptr && *requested != '\0';
     if (!named && !runnable.empty()) {
@@ -30,29 +29,19 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested,
     if (known && std::find(runnable.begin(), runnable.end(), *known) != runnable.end()) {
         return known;
     }
-    const std::string setting =
-        std::string(KERNEL_VARIABLE) + "=" + (named ? oneLine(requested) : "");
+    const std::string request = std::string(setting) + "=" + (named ? oneLine(requested) : "");
     if (runnable.empty()) {
-        error = setting + ": this processor runs no kernel of this build";
+        error = request + ": this processor runs no kernel of this build";
     } else if (known) {
-        error = setting + ": this processor cannot run that kernel; it runs " + names;
+        error = request + ": this processor cannot run that kernel; it runs " + names;
     } else {
-        error = setting + ": unknown kernel; this processor runs " + names;
+        error = request + ": unknown kernel; this processor runs " + names;
     }
     return std::nullopt;
 }
 
-std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error)
+std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error,
+                                                 const char* setting)
 {
-    return chooseStencilKernel(requested, supportedStencilKernels(), error);
-}
-
-std::string useRequestedStencilKernel()
-{
-    std::string error;
-    if (const std::optional<StencilKernel> kernel =
-            chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error)) {
-        useStencilKernel(*kernel);
-    }
-    return error;
+    return chooseStencilKernel(requested, supportedStencilKernels(), error, setting);
 }

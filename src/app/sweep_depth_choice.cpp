@@ -10,7 +10,8 @@ int defaultSweepDepth(StencilKernel kernel)
     return kernel == StencilKernel::portable ? 1 : DEFAULT_SWEEP_DEPTH;
 }
 
-std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel, std::string& error)
+std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel, std::string& error,
+                                    const char* setting)
 {
     if (requested == nullptr || *requested == '\0') {
         return defaultSweepDepth(kernel);
@@ -18,7 +19,7 @@ std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel,
     if (int depth = 0; parseDecimal(requested, MAX_SWEEP_DEPTH, depth) && depth >= 1) {
         return depth;
     }
-    error = std::string(SWEEP_VARIABLE) + "=" + oneLine(requested) +
+    error = std::string(setting) + "=" + oneLine(requested) +
             ": not a sweep depth; give 1 (single steps) to " + std::to_string(MAX_SWEEP_DEPTH) +
             " time steps per sweep";
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "medium/parallel_step.h"
 #include "medium/source.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -57,6 +58,18 @@ void initMedium()
             }
         }
     }
+}
+
+void releaseMedium()
+{
+#if defined(__linux__)
+    // Private anonymous memory comes back as zero pages, so no cell keeps a stale value.
+    madvise(&firstField, sizeof(Field), MADV_DONTNEED);
+    madvise(&secondField, sizeof(Field), MADV_DONTNEED);
+#else
+    std::memset(&firstField, 0, sizeof(Field));
+    std::memset(&secondField, 0, sizeof(Field));
+#endif
 }
 
 void stepMedium()

@@ -37,6 +37,10 @@ extern Field* otherField;
 // first and writes on all threads.
 void initMedium();
 
+// Gives the pages of both arrays back to the system, for a process that is done with the medium
+// but goes on (the Python module's closed run). Every cell reads zero until initMedium.
+void releaseMedium();
+
 // Swaps the roles, then writes the next level into otherField on stepThreadCount() threads
 // (OMP_NUM_THREADS when set, else every hardware thread) with stencilKernelInUse(). Never writes
 // the outer layer. The threads touch only the medium and have finished when it returns.

@@ -1,0 +1,436 @@
+// The Python module's run of the process-wide medium.
+#include "python/python_run.h"
+
+#include "app/frame_start.h"
+#include "app/kernel_choice.h"
+#include "app/memory_check.h"
+#include "app/sweep_call.h"
+#include "app/sweep_depth_choice.h"
+#include "medium/kernel_catalogue.h"
+#include "medium/medium.h"
+#include "medium/sweep_plan.h"
+#include "python/cube_step.h"
+#include "python/thread_setting.h"
+#include "record/frame_pixels.h"
+#include "view/font_file.h"
+#include "view/profile_curves.h"
+#include "view/surface.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace py = pybind11;
+
+namespace {
+
+// The run open in this process, if any: the medium is process-wide.
+PythonRun* openRun = nullptr;
+
+// The frame's surface, mark surface and labels, made by the first run and kept for the process,
+// as the programs keep theirs.
+struct FrameParts {
+    SDL_Surface* screen = nullptr;
+    FrameArt art;
+};
+FrameParts* frameParts = nullptr;
+
+// The labels' font: the copy in the module's own folder (the build's), then Debian's font, which
+// the package depends on. Not the working directory: what a library draws must not depend on
+// where its caller happens to stand.
+std::vector<std::string> moduleFontCandidates()
+{
+    std::vector<std::string> candidates;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&moduleFontCandidates), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        const std::string library = info.dli_fname;
+        const std::size_t slash = library.rfind('/');
+        if (slash != std::string::npos) {
+            candidates.push_back(library.substr(0, slash + 1) + FONT_FILE_NAME);
+        }
+    }
+    candidates.emplace_back(WAVE_SYSTEM_FONT);
+    return candidates;
+}
+
+[[noreturn]] void raise(PyObject* type, const std::string& message)
+{
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+void startFrameParts()
+{
+    if (frameParts != nullptr) {
+        return;
+    }
+    auto parts = std::make_unique<FrameParts>();
+    if (const std::optional<StartFailure> failure = startTextLibrary()) {
+        raise(PyExc_RuntimeError, failure->what + ": " + failure->why);
+    }
+    parts->screen = createFrameSurface();
+    if (parts->screen == nullptr) {
+        raise(PyExc_RuntimeError, std::string("cannot create the frame surface: ") + SDL_GetError());
+    }
+    if (const std::optional<StartFailure> failure =
+            makeFrameArt(parts->art, moduleFontCandidates())) {
+        raise(PyExc_RuntimeError, failure->what + ": " + failure->why);
+    }
+    frameParts = parts.release();
+}
+
+// A read-only NumPy array over cells of the medium, sharing its memory: a view of a read-only
+// memoryview, so that NumPy refuses to make it writable.
+py::array fieldView(const Field& field)
+{
+    const py::ssize_t side = MEDIUM_SIZE;
+    const py::ssize_t cell = sizeof(float);
+    const py::memoryview view = py::memoryview::from_buffer(
+        &field[0][0][0], {side, side, side}, {side * side * cell, side * cell, cell});
+    return py::module_::import("numpy").attr("asarray")(view);
+}
+
+// Raises KeyboardInterrupt (or what a signal's handler raised) once Ctrl+C has come.
+void checkSignals()
+{
+    if (PyErr_CheckSignals() != 0) {
+        throw py::error_already_set();
+    }
+}
+
+// The cross-section as the picture shows it, [row][column], from a slice gathered as a sweep
+// gathers it ([column][row]).
+py::array crossSectionOf(GatheredSlice cells)
+{
+    py::array_t<float> out({MEDIUM_SIZE, MEDIUM_SIZE});
+    float* to = out.mutable_data();
+    for (int y = 0; y < MEDIUM_SIZE; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            to[y * MEDIUM_SIZE + x] = cells[x * MEDIUM_SIZE + y];
+        }
+    }
+    return out;
+}
+
+py::array axisArray(const AxisCells& axis)
+{
+    py::array_t<float> out(MEDIUM_SIZE);
+    std::copy(axis.begin(), axis.end(), out.mutable_data());
+    return out;
+}
+
+// Marks the run busy while a call runs without the GIL, so that another Python thread cannot
+// start a second call on the same medium meanwhile.
+class BusyRun {
+public:
+    explicit BusyRun(bool& busy) : busy_(busy)
+    {
+        if (busy_) {
+            raise(PyExc_RuntimeError, "the run is busy in another thread");
+        }
+        busy_ = true;
+    }
+    ~BusyRun() { busy_ = false; }
+    BusyRun(const BusyRun&) = delete;
+    BusyRun& operator=(const BusyRun&) = delete;
+
+private:
+    bool& busy_;
+};
+
+}  // namespace
+
+PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int> sweepDepth)
+{
+    if (openRun != nullptr) {
+        raise(PyExc_RuntimeError,
+              "a run is already open in this process, and the medium is process-wide: close it "
+              "first (run.close(), or a with block)");
+    }
+    kernel_ = moduleKernel(kernel);
+    std::string error;
+    const std::string depthText = sweepDepth ? std::to_string(*sweepDepth) : "";
+    const std::optional<int> depth =
+        sweepDepth ? chooseSweepDepth(depthText.c_str(), kernel_, error, "sweep_depth")
+                   : chooseSweepDepth(std::getenv(SWEEP_VARIABLE), kernel_, error);
+    if (!depth) {
+        raise(PyExc_ValueError, error);
+    }
+    depth_ = *depth;
+    if (const std::string shortage = systemMemoryShortage(
+            recorderNeeds(moduleThreadCount(), threadStackBytes(), MemoryNeeds{}));
+        !shortage.empty()) {
+        raise(PyExc_MemoryError, shortage);
+    }
+    startFrameParts();
+    openRun = this;
+    useStencilKernel(kernel_);
+    py::gil_scoped_release unlocked;
+    ModuleThreads threads;
+    initMedium();
+}
+
+PythonRun::~PythonRun()
+{
+    if (!closed_ && openRun == this) {
+        openRun = nullptr;
+        releaseMedium();
+    }
+}
+
+void PythonRun::close()
+{
+    if (closed_) {
+        return;
+    }
+    if (busy_) {
+        raise(PyExc_RuntimeError, "the run is busy in another thread");
+    }
+    closed_ = true;
+    openRun = nullptr;
+    releaseMedium();
+}
+
+void PythonRun::requireOpen() const
+{
+    if (closed_) {
+        raise(PyExc_ValueError, "the run is closed");
+    }
+}
+
+std::string PythonRun::kernel() const
+{
+    return stencilKernelName(kernel_);
+}
+
+std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, int last) const
+{
+    std::vector<KeyPress> parsed;
+    std::string error;
+    if (!keys.empty() && !parseKeyScript(keys, parsed, error)) {
+        // The recorder's line names its option; here the argument is keys.
+        const std::string option = "--keys ";
+        if (error.rfind(option, 0) == 0) {
+            error = "keys=" + error.substr(option.size());
+        }
+        raise(PyExc_ValueError, error);
+    }
+    for (const KeyPress& key : parsed) {
+        if (key.frame < first || key.frame > last) {
+            raise(PyExc_ValueError,
+                  "keys='" + keys + "': r@" + std::to_string(key.frame) +
+                      (first > last ? " is on no frame that this call runs"
+                                    : " is not among the frames this call runs, " +
+                                          std::to_string(first) + " to " + std::to_string(last)));
+        }
+    }
+    return parsed;
+}
+
+void PythonRun::runCall(const SweepCall& call,
+                        const std::function<float*(const CallFrame& frame)>& gatherInto)
+{
+    {
+        BusyRun busy(busy_);
+        py::gil_scoped_release unlocked;
+        ModuleThreads threads;
+        sweepPlannedCall(call, depth_, gatherInto);
+    }
+    for (const CallFrame& frame : call.frames) {
+        if (frame.effects.reversed) {
+            timeDirection_ = -timeDirection_;
+        }
+    }
+    state_ = call.after;
+    frame_ += static_cast<int>(call.frames.size());
+}
+
+void PythonRun::advance(int count, const std::string& keys)
+{
+    requireOpen();
+    if (count < 0) {
+        raise(PyExc_ValueError, "n=" + std::to_string(count) + ": give a frame count from 0 on");
+    }
+    if (count > std::numeric_limits<int>::max() - frame_) {
+        raise(PyExc_ValueError, "n=" + std::to_string(count) + ": past the last frame a run counts");
+    }
+    const int last = frame_ + count - 1;
+    const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
+    const auto scripted = [&pressed](int frame) {
+        for (const KeyPress& key : pressed) {
+            if (key.frame == frame) {
+                return key.command;
+            }
+        }
+        return Command::none;
+    };
+    while (frame_ <= last) {
+        const SweepCall call =
+            planSweepCall(state_, frame_, last, depth_, [](int) { return false; }, scripted);
+        runCall(call, [](const CallFrame&) -> float* { return nullptr; });
+        checkSignals();
+    }
+}
+
+py::array PythonRun::currentField() const
+{
+    requireOpen();
+    return fieldView(*::currentField);
+}
+
+py::array PythonRun::otherField() const
+{
+    requireOpen();
+    return fieldView(*::otherField);
+}
+
+py::array PythonRun::drawnPicture(const std::function<void()>& draw)
+{
+    py::array_t<std::uint8_t> rgb({MEDIUM_SIZE, MEDIUM_SIZE, 3});
+    std::uint8_t* out = rgb.mutable_data();
+    {
+        BusyRun busy(busy_);
+        py::gil_scoped_release unlocked;
+        ModuleThreads threads;
+        draw();
+        surfaceToRgb(frameParts->screen, out);
+    }
+    return rgb;
+}
+
+py::array PythonRun::picture()
+{
+    requireOpen();
+    return drawnPicture([this] {
+        drawFrame(frameParts->screen, frameParts->art.markSurface, frameParts->art.labels, state_);
+    });
+}
+
+py::array PythonRun::crossSection() const
+{
+    requireOpen();
+    py::array_t<float> out({MEDIUM_SIZE, MEDIUM_SIZE});
+    float* to = out.mutable_data();
+    for (int y = 0; y < MEDIUM_SIZE; ++y) {
+        for (int x = 0; x < MEDIUM_SIZE; ++x) {
+            to[y * MEDIUM_SIZE + x] = (*::currentField)[x][y][MEDIUM_CENTER];
+        }
+    }
+    return out;
+}
+
+py::array PythonRun::axis() const
+{
+    requireOpen();
+    return axisArray(centreAxis());
+}
+
+PythonRun::FramePlan PythonRun::planFrames(const std::string& frames, const std::string& keys,
+                                           const FrameArrays& arrays) const
+{
+    requireOpen();
+    FramePlan plan;
+    plan.arrays = arrays;
+    std::string error;
+    if (!parseFrameRange(frames, plan.range, error, "frames")) {
+        raise(PyExc_ValueError, error);
+    }
+    if (plan.range.first < frame_) {
+        raise(PyExc_ValueError, "frames='" + frames + "': the run is at frame " +
+                                    std::to_string(frame_) + " already, past frame " +
+                                    std::to_string(plan.range.first));
+    }
+    plan.keys = parseKeys(keys, frame_, plan.range.last - 1);
+    return plan;
+}
+
+std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& lastYielded)
+{
+    requireOpen();
+    std::vector<YieldedFrame> yielded;
+    const auto stateNow = [this](YieldedFrame& frame) {
+        frame.number = frame_;
+        frame.counter = state_.frameCounter;
+        frame.sourceActive = state_.sourceActive;
+        frame.timeDirection = timeDirection_;
+    };
+    if (frame_ >= plan.range.last) {
+        if (lastYielded) {
+            return yielded;
+        }
+        lastYielded = true;
+        YieldedFrame frame;
+        stateNow(frame);
+        if (plan.arrays.picture) {
+            frame.picture = picture();
+        }
+        if (plan.arrays.crossSection) {
+            frame.crossSection = crossSection();
+        }
+        if (plan.arrays.axis) {
+            frame.axis = axis();
+        }
+        yielded.push_back(std::move(frame));
+        return yielded;
+    }
+    const FrameRange& range = plan.range;
+    const auto shown = [&range](int frame) { return inFrameRange(range, frame); };
+    const auto scripted = [&plan](int frame) {
+        for (const KeyPress& key : plan.keys) {
+            if (key.frame == frame) {
+                return key.command;
+            }
+        }
+        return Command::none;
+    };
+    const SweepCall call = planSweepCall(state_, frame_, range.last - 1, depth_, shown, scripted);
+    std::vector<std::vector<float>> slices;
+    slices.reserve(call.frames.size());
+    int direction = timeDirection_;
+    for (const CallFrame& frame : call.frames) {
+        if (frame.shown) {
+            YieldedFrame out;
+            out.number = frame.frame;
+            out.counter = frame.drawn.frameCounter;
+            out.sourceActive = frame.drawn.sourceActive;
+            out.timeDirection = direction;
+            yielded.push_back(std::move(out));
+        }
+        if (frame.effects.reversed) {
+            direction = -direction;
+        }
+    }
+    runCall(call, [&slices](const CallFrame& frame) -> float* {
+        if (!frame.shown) {
+            return nullptr;
+        }
+        slices.emplace_back(static_cast<std::size_t>(PLANE_CELLS));
+        return slices.back().data();
+    });
+    std::size_t next = 0;
+    for (const CallFrame& frame : call.frames) {
+        if (!frame.shown) {
+            continue;
+        }
+        YieldedFrame& out = yielded[next];
+        const GatheredSlice cells = slices[next].data();
+        if (plan.arrays.picture) {
+            out.picture = drawnPicture([&frame, cells] {
+                drawGatheredFrame(frameParts->screen, frameParts->art.markSurface,
+                                  frameParts->art.labels, frame.drawn, cells);
+            });
+        }
+        if (plan.arrays.crossSection) {
+            out.crossSection = crossSectionOf(cells);
+        }
+        if (plan.arrays.axis) {
+            out.axis = axisArray(centreAxisOf(cells));
+        }
+        ++next;
+    }
+    checkSignals();
+    return yielded;
+}

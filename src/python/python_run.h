@@ -1,0 +1,102 @@
+// The Python module's run: the process-wide medium from frame 0, advanced by frames with the
+// recorder's keys and sweeps, its two levels as read-only NumPy views, and its frame's picture,
+// cross-section and centre axis as arrays.
+#pragma once
+
+#include "app/commands.h"
+#include "app/frame_loop.h"
+#include "app/sweep_call_plan.h"
+#include "medium/stencil_kernel.h"
+#include "record/record_options.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What one frame of frames() yields: its number and state, and the arrays asked for (None for
+// the others).
+struct YieldedFrame {
+    int number = 0;
+    int counter = 0;
+    bool sourceActive = true;
+    int timeDirection = 1;
+    pybind11::object picture = pybind11::none();
+    pybind11::object crossSection = pybind11::none();
+    pybind11::object axis = pybind11::none();
+};
+
+// The arrays a frame of frames() is yielded with.
+struct FrameArrays {
+    bool picture = true;
+    bool crossSection = false;
+    bool axis = false;
+};
+
+// One run of the process-wide medium; at most one is open in a process.
+class PythonRun {
+public:
+    // The memory check, the frame's surfaces and labels, then the medium's start values. Raises
+    // RuntimeError while another run is open, MemoryError when the system is short, ValueError
+    // for a kernel or depth this processor or the medium cannot take.
+    PythonRun(const std::optional<std::string>& kernel, std::optional<int> sweepDepth);
+    ~PythonRun();
+    PythonRun(const PythonRun&) = delete;
+    PythonRun& operator=(const PythonRun&) = delete;
+
+    // Ends the run and gives the medium's memory back; a new run may then start. Closing twice
+    // does nothing.
+    void close();
+    bool closed() const { return closed_; }
+
+    int frame() const { return frame_; }
+    int counter() const { return state_.frameCounter; }
+    bool sourceActive() const { return state_.sourceActive; }
+    int timeDirection() const { return timeDirection_; }
+    std::string kernel() const;
+    int sweepDepth() const { return depth_; }
+
+    // Runs frames frame() ... frame() + count - 1 with the keys given ("r@540,r@560"), each key
+    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C.
+    void advance(int count, const std::string& keys);
+
+    pybind11::array currentField() const;
+    pybind11::array otherField() const;
+    pybind11::array picture();
+    pybind11::array crossSection() const;
+    pybind11::array axis() const;
+
+    // frames() as a plan: the range and keys checked against this run's frame.
+    struct FramePlan {
+        FrameRange range;
+        std::vector<KeyPress> keys;
+        FrameArrays arrays;
+    };
+    FramePlan planFrames(const std::string& frames, const std::string& keys,
+                         const FrameArrays& arrays) const;
+
+    // The next frames of a plan: one call of sweeps from frame() toward the range's last frame,
+    // which yields the call's frames of the range (perhaps none); at the range's last frame, that
+    // frame itself from the field, without stepping, and lastYielded becomes true.
+    std::vector<YieldedFrame> nextFrames(const FramePlan& plan, bool& lastYielded);
+
+private:
+    void requireOpen() const;
+    // Runs one planned call without the GIL, then moves the run on by it; slices as
+    // sweepPlannedCall's gatherInto.
+    void runCall(const SweepCall& call,
+                 const std::function<float*(const CallFrame& frame)>& gatherInto);
+    std::vector<KeyPress> parseKeys(const std::string& keys, int first, int last) const;
+    pybind11::array drawnPicture(const std::function<void()>& draw);
+
+    StencilKernel kernel_;
+    int depth_ = 1;
+    RunState state_;
+    int frame_ = 0;
+    int timeDirection_ = 1;
+    bool closed_ = false;
+    bool busy_ = false;  // a call runs without the GIL
+};

@@ -1,0 +1,182 @@
+// wave_medium._run: the run of the process-wide medium, and its iterator over frames. Imported
+// on first use of wave_medium.Run, as it holds the medium's two 0.97 GB arrays.
+#include "python/python_run.h"
+#include "python/thread_setting.h"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <deque>
+#include <memory>
+
+namespace py = pybind11;
+
+namespace {
+
+// The frames of run.frames(): each call of sweeps yields its frames of the range in order.
+class FrameIterator {
+public:
+    FrameIterator(py::object owner, PythonRun::FramePlan plan)
+        : owner_(std::move(owner)), run_(owner_.cast<PythonRun*>()), plan_(std::move(plan)),
+          expected_(run_->frame())
+    {
+    }
+
+    YieldedFrame next()
+    {
+        if (pending_.empty()) {
+            if (run_->frame() != expected_) {
+                throw py::value_error("the run was advanced outside this iteration, from frame " +
+                                      std::to_string(expected_) + " to " +
+                                      std::to_string(run_->frame()));
+            }
+            // A call may hold none of the range's frames (a step larger than a call).
+            while (pending_.empty() && !lastYielded_) {
+                for (YieldedFrame& frame : run_->nextFrames(plan_, lastYielded_)) {
+                    pending_.push_back(std::move(frame));
+                }
+                expected_ = run_->frame();
+            }
+            if (pending_.empty()) {
+                throw py::stop_iteration();
+            }
+        }
+        YieldedFrame frame = std::move(pending_.front());
+        pending_.pop_front();
+        return frame;
+    }
+
+private:
+    py::object owner_;  // keeps the run alive while the iterator lives
+    PythonRun* run_;
+    PythonRun::FramePlan plan_;
+    std::deque<YieldedFrame> pending_;
+    bool lastYielded_ = false;
+    int expected_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_run, module)
+{
+    module.doc() = "The process-wide medium's run.";
+    module.def("set_threads", &setModuleThreadCount, py::arg("count"));
+
+    py::class_<YieldedFrame>(module, "Frame",
+                             R"(One frame yielded by Run.frames(): its number and state, and the arrays asked for.)")
+        .def_readonly("number", &YieldedFrame::number, "The frame, counted from 0.")
+        .def_readonly("counter", &YieldedFrame::counter,
+                      "The frame counter the picture is drawn with (it stops at 5000).")
+        .def_readonly("source_active", &YieldedFrame::sourceActive,
+                      "Whether the source is still applied (through frame 480).")
+        .def_readonly("time_direction", &YieldedFrame::timeDirection,
+                      "1 while time runs forward, -1 after an odd number of reversals.")
+        .def_readonly("picture", &YieldedFrame::picture,
+                      "The frame's picture, (624, 624, 3) uint8, or None when not asked for.")
+        .def_readonly("cross_section", &YieldedFrame::crossSection,
+                      "The cross-section, (624, 624) float32 [row, column], or None.")
+        .def_readonly("axis", &YieldedFrame::axis,
+                      "The centre axis, (624,) float32, or None.")
+        .def("__repr__", [](const YieldedFrame& frame) {
+            return "<wave_medium.Frame " + std::to_string(frame.number) + ">";
+        });
+
+    py::class_<FrameIterator>(module, "FrameIterator",
+                              "The frames of Run.frames(), run by the recorder's calls of sweeps.")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &FrameIterator::next);
+
+    py::class_<PythonRun>(module, "Run", R"(The medium's run, from frame 0 as the window program starts it.
+
+There is one run per process, as the medium is process-wide: a second Run()
+while one is open raises RuntimeError; close() (or leaving a with block) ends
+the run and gives the medium's memory back, and a new Run() starts again from
+frame 0.
+
+kernel: one of wave_medium.kernels(); None for the programs' choice
+    (WAVE_MEDIUM_KERNEL when set, else the widest).
+sweep_depth: time steps per pass over the medium, 1 (single steps) to 8; None
+    for the recorder's default (WAVE_MEDIUM_SWEEP when set, else 4 with the
+    vector kernels and 1 with the portable one). Every depth gives the same bits.
+
+Raises MemoryError with the programs' message when the system is short of
+memory for the medium, before any of it is touched.)")
+        .def(py::init<const std::optional<std::string>&, std::optional<int>>(),
+             py::arg("kernel") = py::none(), py::arg("sweep_depth") = py::none())
+        .def("close", &PythonRun::close,
+             R"(End the run: the medium's memory goes back to the system, and arrays taken
+from current_field or other_field read zeros from then on, until a new run
+starts and fills the medium again. Closing twice does nothing.)")
+        .def_property_readonly("closed", &PythonRun::closed, "Whether close() was called.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__",
+             [](PythonRun& run, const py::object&, const py::object&, const py::object&) {
+                 run.close();
+             })
+        .def_property_readonly("frame", &PythonRun::frame,
+                               R"(The frame the run is at, counted from 0: the one picture() shows, and whose
+source and step advance() runs next.)")
+        .def_property_readonly("counter", &PythonRun::counter,
+                               "The frame counter, as the labels show it: frame, until it stops at 5000.")
+        .def_property_readonly("source_active", &PythonRun::sourceActive,
+                               "Whether the source is still applied (through frame 480).")
+        .def_property_readonly("time_direction", &PythonRun::timeDirection,
+                               "1 while time runs forward, -1 after an odd number of reversals.")
+        .def_property_readonly("kernel", &PythonRun::kernel, "The kernel the medium steps with.")
+        .def_property_readonly("sweep_depth", &PythonRun::sweepDepth,
+                               "Time steps per pass over the medium (1 for single steps).")
+        .def("advance", &PythonRun::advance, py::arg("n"), py::arg("keys") = "",
+             R"(Run n frames: each frame's source, step, key and count, as the window
+program runs them, by single steps or sweeps with the same bits.
+
+keys: the recorder's --keys, such as "r@540,r@560": r pressed during those
+    frames, each one of the n frames run. r reverses time from frame 529 on and
+    does nothing before; reaching frame 576 reverses time once; the source runs
+    through frame 480.
+
+The GIL is released while the medium steps. Ctrl+C raises KeyboardInterrupt
+after the frame or call of sweeps under way; frame then still names the field.)")
+        .def_property_readonly("current_field", &PythonRun::currentField,
+                               R"(The level the picture shows: a read-only (624, 624, 624) float32 view of the
+medium's memory, no copy, indexed [x, y, z] as the medium stores it (z fastest).
+The picture's column x, row y shows current_field[x, y, 312].
+
+The view names one of the medium's two arrays, not the role: after advance()
+it holds whichever level the steps left there, so ask for current_field again.
+After close() it reads zeros.)")
+        .def_property_readonly("other_field", &PythonRun::otherField,
+                               R"(The other level, the one the next step overwrites: a read-only view as
+current_field is.)")
+        .def("picture", &PythonRun::picture,
+             R"(The picture of the current frame as a (624, 624, 3) uint8 array [row, column,
+red/green/blue]: pixel for pixel the recorder's PNG of this frame, labels included.)")
+        .def("cross_section", &PythonRun::crossSection,
+             R"(The cross-section that the picture colours, (624, 624) float32 [row, column]:
+current_field[column, row, 312], a copy.)")
+        .def("axis", &PythonRun::axis,
+             R"(The centre axis that the amplitude curve plots, (624,) float32:
+current_field[x, 312, 312], a copy.)")
+        .def(
+            "frames",
+            [](py::object self, const std::string& frames, const std::string& keys, bool picture,
+               bool crossSection, bool axis) {
+                PythonRun& run = self.cast<PythonRun&>();
+                PythonRun::FramePlan plan =
+                    run.planFrames(frames, keys, FrameArrays{picture, crossSection, axis});
+                return FrameIterator(self, std::move(plan));
+            },
+            py::arg("frames"), py::arg("keys") = "", py::arg("picture") = true,
+            py::arg("cross_section") = false, py::arg("axis") = false,
+            R"(Iterate over frames as the recorder writes them: frames is its --frames,
+"FIRST-LAST" or "FIRST-LAST:STEP", from the run's frame on, and keys its --keys
+(before LAST). Yields a Frame for each frame of the range, with the arrays asked
+for, while the medium advances by the recorder's calls of sweeps. When the
+iteration ends the run is at frame LAST (the last yielded).
+
+Ctrl+C raises KeyboardInterrupt after the call of sweeps under way; the run's
+frame then names its field.)")
+        .def("__repr__", [](const PythonRun& run) {
+            return std::string("<wave_medium.Run ") +
+                   (run.closed() ? "closed" : "at frame " + std::to_string(run.frame())) + ">";
+        });
+}
