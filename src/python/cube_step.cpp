@@ -41,8 +41,8 @@ std::string shapeText(const py::array& array)
 // The cube's side, or ValueError when the array is no cube of 3 cells a side or more.
 py::ssize_t cubeSide(const py::array& array, const char* name)
 {
-    if (array.ndim() != 3 || array.shape(0) != array.shape(1) ||
-        array.shape(0) != array.shape(2) || array.shape(0) < 3) {
+    if (array.ndim() != 3 || array.shape(0) != array.shape(1) || array.shape(0) != array.shape(2) ||
+        array.shape(0) < 3) {
         throw py::value_error(std::string(name) + " must have shape (n, n, n) with n >= 3, not " +
                               shapeText(array));
     }
@@ -89,11 +89,14 @@ void stepArrays(const py::object& current, const py::object& other,
     if (!to.writeable()) {
         throw py::value_error("other is read-only: the step writes the next level into it");
     }
-    const auto begin = [](const py::array& a) { return reinterpret_cast<std::uintptr_t>(a.data()); };
+    const auto begin = [](const py::array& a) {
+        return reinterpret_cast<std::uintptr_t>(a.data());
+    };
     const auto bytes = static_cast<std::uintptr_t>(from.nbytes());
     if (begin(from) < begin(to) + bytes && begin(to) < begin(from) + bytes) {
-        throw py::value_error("current and other overlap: the step reads one while it writes "
-                              "the other, so they must share no memory");
+        throw py::value_error(
+            "current and other overlap: the step reads one while it writes "
+            "the other, so they must share no memory");
     }
     const StencilKernel chosen = moduleKernel(kernel);
     const float* in = static_cast<const float*>(from.data());

@@ -73,7 +73,8 @@ void startFrameParts()
     }
     parts->screen = createFrameSurface();
     if (parts->screen == nullptr) {
-        raise(PyExc_RuntimeError, std::string("cannot create the frame surface: ") + SDL_GetError());
+        raise(PyExc_RuntimeError,
+              std::string("cannot create the frame surface: ") + SDL_GetError());
     }
     if (const std::optional<StartFailure> failure =
             makeFrameArt(parts->art, moduleFontCandidates())) {
@@ -255,7 +256,8 @@ void PythonRun::advance(int count, const std::string& keys)
         raise(PyExc_ValueError, "n=" + std::to_string(count) + ": give a frame count from 0 on");
     }
     if (count > std::numeric_limits<int>::max() - frame_) {
-        raise(PyExc_ValueError, "n=" + std::to_string(count) + ": past the last frame a run counts");
+        raise(PyExc_ValueError,
+              "n=" + std::to_string(count) + ": past the last frame a run counts");
     }
     const int last = frame_ + count - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
@@ -268,8 +270,8 @@ void PythonRun::advance(int count, const std::string& keys)
         return Command::none;
     };
     while (frame_ <= last) {
-        const SweepCall call =
-            planSweepCall(state_, frame_, last, depth_, [](int) { return false; }, scripted);
+        const SweepCall call = planSweepCall(
+            state_, frame_, last, depth_, [](int) { return false; }, scripted);
         runCall(call, [](const CallFrame&) -> float* { return nullptr; });
         checkSignals();
     }

@@ -17,7 +17,9 @@ namespace {
 class FrameIterator {
 public:
     FrameIterator(py::object owner, PythonRun::FramePlan plan)
-        : owner_(std::move(owner)), run_(owner_.cast<PythonRun*>()), plan_(std::move(plan)),
+        : owner_(std::move(owner)),
+          run_(owner_.cast<PythonRun*>()),
+          plan_(std::move(plan)),
           expected_(run_->frame())
     {
     }
@@ -62,8 +64,9 @@ PYBIND11_MODULE(_run, module)
     module.doc() = "The process-wide medium's run.";
     module.def("set_threads", &setModuleThreadCount, py::arg("count"));
 
-    py::class_<YieldedFrame>(module, "Frame",
-                             R"(One frame yielded by Run.frames(): its number and state, and the arrays asked for.)")
+    py::class_<YieldedFrame>(
+        module, "Frame",
+        R"(One frame yielded by Run.frames(): its number and state, and the arrays asked for.)")
         .def_readonly("number", &YieldedFrame::number, "The frame, counted from 0.")
         .def_readonly("counter", &YieldedFrame::counter,
                       "The frame counter the picture is drawn with (it stops at 5000).")
@@ -75,8 +78,7 @@ PYBIND11_MODULE(_run, module)
                       "The frame's picture, (624, 624, 3) uint8, or None when not asked for.")
         .def_readonly("cross_section", &YieldedFrame::crossSection,
                       "The cross-section, (624, 624) float32 [row, column], or None.")
-        .def_readonly("axis", &YieldedFrame::axis,
-                      "The centre axis, (624,) float32, or None.")
+        .def_readonly("axis", &YieldedFrame::axis, "The centre axis, (624,) float32, or None.")
         .def("__repr__", [](const YieldedFrame& frame) {
             return "<wave_medium.Frame " + std::to_string(frame.number) + ">";
         });
@@ -86,7 +88,8 @@ PYBIND11_MODULE(_run, module)
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &FrameIterator::next);
 
-    py::class_<PythonRun>(module, "Run", R"(The medium's run, from frame 0 as the window program starts it.
+    py::class_<PythonRun>(module, "Run",
+                          R"(The medium's run, from frame 0 as the window program starts it.
 
 There is one run per process, as the medium is process-wide: a second Run()
 while one is open raises RuntimeError; close() (or leaving a with block) ends
@@ -109,15 +112,15 @@ from current_field or other_field read zeros from then on, until a new run
 starts and fills the medium again. Closing twice does nothing.)")
         .def_property_readonly("closed", &PythonRun::closed, "Whether close() was called.")
         .def("__enter__", [](py::object self) { return self; })
-        .def("__exit__",
-             [](PythonRun& run, const py::object&, const py::object&, const py::object&) {
-                 run.close();
-             })
-        .def_property_readonly("frame", &PythonRun::frame,
-                               R"(The frame the run is at, counted from 0: the one picture() shows, and whose
+        .def("__exit__", [](PythonRun& run, const py::object&, const py::object&,
+                            const py::object&) { run.close(); })
+        .def_property_readonly(
+            "frame", &PythonRun::frame,
+            R"(The frame the run is at, counted from 0: the one picture() shows, and whose
 source and step advance() runs next.)")
-        .def_property_readonly("counter", &PythonRun::counter,
-                               "The frame counter, as the labels show it: frame, until it stops at 5000.")
+        .def_property_readonly(
+            "counter", &PythonRun::counter,
+            "The frame counter, as the labels show it: frame, until it stops at 5000.")
         .def_property_readonly("source_active", &PythonRun::sourceActive,
                                "Whether the source is still applied (through frame 480).")
         .def_property_readonly("time_direction", &PythonRun::timeDirection,
@@ -136,16 +139,18 @@ keys: the recorder's --keys, such as "r@540,r@560": r pressed during those
 
 The GIL is released while the medium steps. Ctrl+C raises KeyboardInterrupt
 after the frame or call of sweeps under way; frame then still names the field.)")
-        .def_property_readonly("current_field", &PythonRun::currentField,
-                               R"(The level the picture shows: a read-only (624, 624, 624) float32 view of the
+        .def_property_readonly(
+            "current_field", &PythonRun::currentField,
+            R"(The level the picture shows: a read-only (624, 624, 624) float32 view of the
 medium's memory, no copy, indexed [x, y, z] as the medium stores it (z fastest).
 The picture's column x, row y shows current_field[x, y, 312].
 
 The view names one of the medium's two arrays, not the role: after advance()
 it holds whichever level the steps left there, so ask for current_field again.
 After close() it reads zeros.)")
-        .def_property_readonly("other_field", &PythonRun::otherField,
-                               R"(The other level, the one the next step overwrites: a read-only view as
+        .def_property_readonly(
+            "other_field", &PythonRun::otherField,
+            R"(The other level, the one the next step overwrites: a read-only view as
 current_field is.)")
         .def("picture", &PythonRun::picture,
              R"(The picture of the current frame as a (624, 624, 3) uint8 array [row, column,

@@ -13,11 +13,23 @@ void surfaceToRgb(SDL_Surface* surface, std::uint8_t* rgb)
 {
     const int w = surface->w;
     const int h = surface->h;
+    const SDL_PixelFormat* format = surface->format;
+    // With 8 bits a channel, SDL_GetRGB is a mask and a shift, which is done here inline and on
+    // all threads: a frame has 389 376 pixels. Other layouts go through SDL_GetRGB, one thread.
+    const bool wholeBytes = format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0;
     SurfaceLock lock(surface);
-    std::uint8_t* out = rgb;
+#pragma omp parallel for schedule(static) if (wholeBytes)
     for (int y = 0; y < h; ++y) {
+        std::uint8_t* out = rgb + static_cast<std::size_t>(y) * w * 3;
         for (int x = 0; x < w; ++x, out += 3) {
-            SDL_GetRGB(pixelValue(surface, x, y), surface->format, &out[0], &out[1], &out[2]);
+            const std::uint32_t value = pixelValue(surface, x, y);
+            if (wholeBytes) {
+                out[0] = static_cast<std::uint8_t>((value & format->Rmask) >> format->Rshift);
+                out[1] = static_cast<std::uint8_t>((value & format->Gmask) >> format->Gshift);
+                out[2] = static_cast<std::uint8_t>((value & format->Bmask) >> format->Bshift);
+            } else {
+                SDL_GetRGB(value, format, &out[0], &out[1], &out[2]);
+            }
         }
     }
 }
