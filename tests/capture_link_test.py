@@ -12,6 +12,8 @@ import sys
 import tempfile
 import unittest
 
+from run_support import folderContents
+
 PROGRAM = os.path.realpath(sys.argv.pop(1))
 SHIM = os.path.realpath(sys.argv.pop(1))
 CAPTURE = "screen_capture.bmp"
@@ -33,11 +35,7 @@ class CaptureLink(unittest.TestCase):
         os.symlink(target, self.path(name))
 
     def everything(self):
-        found = []
-        for folder, folders, files in os.walk(self.scratch):
-            for name in folders + files:
-                found.append(os.path.relpath(os.path.join(folder, name), self.scratch))
-        return sorted(found)
+        return folderContents(self.scratch)
 
     def saveTwice(self):
         """Runs the program with b in frames 1 and 3 and Escape in frame 4; answers its exit

@@ -15,13 +15,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import h5py
 import numpy
 
 from processor import runnableKernels
+from run_support import folderContents, interruptWhenReady
 
 RECORDER = os.path.realpath(sys.argv.pop(1))
 HERE = os.path.dirname(os.path.realpath(__file__))
@@ -90,11 +90,7 @@ class Scratch(unittest.TestCase):
         return process.returncode, process.stdout, process.stderr
 
     def everything(self):
-        found = []
-        for folder, folders, files in os.walk(self.scratch):
-            for name in folders + files:
-                found.append(os.path.relpath(os.path.join(folder, name), self.scratch))
-        return sorted(found)
+        return folderContents(self.scratch)
 
     def mountTmpfs(self, name, options):
         """A tmpfs of its own at name in the scratch folder; the test is skipped where this
@@ -280,24 +276,12 @@ class Faults(Scratch):
             self.assertEqual(description.read().count("<Time Value="), kept)
 
     def testInterruptKeepsAValidFile(self):
-        process = subprocess.Popen([RECORDER, "--frames", "0-5000:10", "--data", "run.h5"],
-                                   cwd=self.scratch, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True)
-        try:
-            deadline = time.monotonic() + PATIENCE
-            # Three frames in: the temporary file holds more than two slices.
-            while not any(os.path.getsize(p) > 3 * SIZE * SIZE * 4 for p in self.hidden()):
-                if process.poll() is not None:
-                    self.fail(f"ended early: {process.communicate()}")
-                self.assertLess(time.monotonic(), deadline)
-                time.sleep(0.02)
-            process.send_signal(signal.SIGINT)
-            out, err = process.communicate(timeout=PATIENCE)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.assertEqual((process.returncode, out), (128 + signal.SIGINT, ""), err)
+        # Three frames in: the temporary file holds more than two slices.
+        status, out, err = interruptWhenReady(
+            [RECORDER, "--frames", "0-5000:10", "--data", "run.h5"],
+            lambda: any(os.path.getsize(p) > 3 * SIZE * SIZE * 4 for p in self.hidden()),
+            PATIENCE, cwd=self.scratch)
+        self.assertEqual((status, out), (128 + signal.SIGINT, ""), err)
         lines = err.splitlines()
         self.assertEqual(len(lines), 1, err)
         self.assertIn("interrupted at frame", lines[0])

@@ -16,10 +16,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from processor import runnableKernels
+from run_support import folderContents, interruptWhenReady
 
 RECORDER = os.path.realpath(sys.argv.pop(1))
 PROGRAM = os.path.realpath(sys.argv.pop(1))
@@ -72,11 +72,7 @@ class Scratch(unittest.TestCase):
                     usage.ru_maxrss)
 
     def everything(self):
-        found = []
-        for folder, folders, files in os.walk(self.scratch):
-            for name in folders + files:
-                found.append(os.path.relpath(os.path.join(folder, name), self.scratch))
-        return sorted(found)
+        return folderContents(self.scratch)
 
 
 class Refusals(Scratch):
@@ -347,24 +343,11 @@ class Outputs(Scratch):
                 os.remove(self.path("film.mp4"))
 
     def interruptAndCheck(self, depth):
-        process = subprocess.Popen(
+        status, out, err = interruptWhenReady(
             [RECORDER, "--frames", "0-400", "--out", "frames", "--video", "film.mp4"],
-            cwd=self.scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            env=dict(os.environ, WAVE_MEDIUM_SWEEP=depth))
-        try:
-            deadline = time.monotonic() + PATIENCE
-            while not os.path.exists(self.path("frames", "frame_00002.png")):
-                if process.poll() is not None:
-                    self.fail(f"ended early: {process.communicate()}")
-                self.assertLess(time.monotonic(), deadline)
-                time.sleep(0.02)
-            process.send_signal(signal.SIGINT)
-            out, err = process.communicate(timeout=PATIENCE)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.assertEqual(process.returncode, 128 + signal.SIGINT, err)
+            lambda: os.path.exists(self.path("frames", "frame_00002.png")), PATIENCE,
+            cwd=self.scratch, env=dict(os.environ, WAVE_MEDIUM_SWEEP=depth))
+        self.assertEqual(status, 128 + signal.SIGINT, err)
         self.assertEqual(out, "")
         lines = err.splitlines()
         self.assertEqual(len(lines), 1, err)
