@@ -123,16 +123,15 @@ def child_step(args):
     rng = np.random.default_rng(624)
     out = {}
     n = 256
-    current = hostile_cells(rng, n**3).reshape(n, n, n)
-    other = hostile_cells(rng, n**3).reshape(n, n, n)
-    wave_medium.step(current, other, kernel=args.kernel)
-    times = timed_calls(lambda: wave_medium.step(current, other, kernel=args.kernel),
+    cube = [hostile_cells(rng, n**3).reshape(n, n, n) for _ in range(2)]
+    wave_medium.step(cube[0], cube[1], kernel=args.kernel)
+    times = timed_calls(lambda: wave_medium.step(cube[0], cube[1], kernel=args.kernel),
                         args.cube_steps)
     out["step256"] = summary_ms(times)
-    del current, other
+    cube.clear()
 
     levels = [medium_like(rng), medium_like(rng)]
-    out["huge_pages_624"] = huge_page_kb() * 1024 / (2 * FIELD_BYTES)
+    out["huge_pages_624"] = min(1.0, huge_page_kb() * 1024 / (2 * FIELD_BYTES))
     roles = [0]
 
     def step_medium():
@@ -242,27 +241,41 @@ def child_run(args):
 # ---- The programs, timed in their own processes ----
 
 
-def step_bench(args, build):
-    """StepMedium, StepCube/256 and DrawFrame from one step_bench process; ms per iteration."""
-    names = [f"StepMedium/{args.kernel}/threads:{args.threads}",
-             f"StepCube/256/threads:{args.threads}", "DrawFrame"]
+def google_benchmark(program, build, env, names, min_time):
+    """The real time of each named benchmark of one run of program, in ms an iteration."""
     pattern = "^(" + "|".join(re.escape(name) for name in names) + ")/"
-    env = dict(os.environ, OMP_NUM_THREADS=str(args.threads), WAVE_MEDIUM_KERNEL=args.kernel)
     with tempfile.TemporaryDirectory() as scratch:
-        report = Path(scratch) / "step_bench.json"
-        subprocess.run([str(build / "bench" / "step_bench"), f"--benchmark_filter={pattern}",
-                        f"--benchmark_min_time={args.cpp_min_time}",
-                        f"--benchmark_out={report}", "--benchmark_out_format=json"],
-                       cwd=build, env=env, check=True, stdout=subprocess.DEVNULL)
+        report = Path(scratch) / "report.json"
+        done = subprocess.run([str(build / "bench" / program), f"--benchmark_filter={pattern}",
+                               f"--benchmark_min_time={min_time}", f"--benchmark_out={report}",
+                               "--benchmark_out_format=json"],
+                              cwd=build, env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise SystemExit(f"{program} failed:\n{done.stderr}")
         results = json.loads(report.read_text())["benchmarks"]
     times = {}
     for result in results:
         if result.get("error_occurred"):
-            raise SystemExit(f"step_bench: {result['name']}: {result.get('error_message')}")
+            raise SystemExit(f"{program}: {result['name']}: {result.get('error_message')}")
         scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[result["time_unit"]]
         for name in names:
             if result["name"].startswith(name + "/"):
-                times[name.split("/")[0]] = result["real_time"] * scale
+                times[name] = result["real_time"] * scale
+    return times
+
+
+def programs_benchmarks(args, build):
+    """StepMedium, StepCube/256 and DrawFrame from one step_bench process, then picture_bench's
+    conversions to RGB bytes; ms an iteration, keyed by the benchmark's first name."""
+    env = dict(os.environ, OMP_NUM_THREADS=str(args.threads), WAVE_MEDIUM_KERNEL=args.kernel)
+    names = [f"StepMedium/{args.kernel}/threads:{args.threads}",
+             f"StepCube/256/threads:{args.threads}", "DrawFrame"]
+    found = google_benchmark("step_bench", build, env, names, args.cpp_min_time)
+    times = {name.split("/")[0]: value for name, value in found.items()}
+    found = google_benchmark("picture_bench", build, env,
+                             ["SurfaceToRgb/SDL_GetRGB", "SurfaceToRgb/shifts"], 0.5)
+    times.update(found)
     return times
 
 
@@ -535,7 +548,7 @@ def main():
         raise SystemExit(f"--kernel {args.kernel}: this processor runs {wave_medium.kernels()}")
     build = args.build.resolve()
     jobs = [
-        ("cpp", lambda: step_bench(args, build)),
+        ("cpp", lambda: programs_benchmarks(args, build)),
         ("run1", lambda: child(args, "run", ["--depth", "1", "--views", "--pictures", "0"])),
         ("runNone", lambda: child(args, "run", [])),
         ("step", lambda: child(args, "step", [])),
@@ -577,6 +590,15 @@ def main():
     print(f"sweep depth of the default run: {last['runNone']['sweep_depth']}; huge pages under "
           f"step()'s 624^3 arrays: {100 * last['step']['huge_pages_624']:.0f} %")
     if last["runNone"].get("picture"):
+        cpp = [r["cpp"] for r in rounds]
+        draw = statistics.median(c["DrawFrame"] for c in cpp)
+        sdl = statistics.median(c["SurfaceToRgb/SDL_GetRGB"] for c in cpp)
+        shifts = statistics.median(c["SurfaceToRgb/shifts"] for c in cpp)
+        picture = statistics.median(r["runNone"]["picture"]["mean_ms"] for r in rounds)
+        print(f"picture() {picture:.2f} ms against DrawFrame {draw:.2f} ms + surfaceToRgb "
+              f"{sdl:.2f} ms (SDL_GetRGB a pixel) = {draw + sdl:.2f} ms; the same bytes by the "
+              f"format's shifts {shifts:.2f} ms (DrawFrame + shifts = {draw + shifts:.2f} ms, "
+              f"{(draw + shifts) / draw:.3f} x)")
         print(f"picture() at frame 0 without the hostile block: "
               f"{last['runNone']['picture_frame0']['mean_ms']:.2f} ms")
     views = last["run1"]["views"]
