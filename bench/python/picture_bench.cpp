@@ -77,7 +77,8 @@ bool shiftsMatchGetRgb(const SDL_PixelFormat* format, const ByteChannels& channe
         std::uint8_t g = 0;
         std::uint8_t b = 0;
         SDL_GetRGB(value, const_cast<SDL_PixelFormat*>(format), &r, &g, &b);
-        if (r != std::uint8_t(value >> channels.red) || g != std::uint8_t(value >> channels.green) ||
+        if (r != std::uint8_t(value >> channels.red) ||
+            g != std::uint8_t(value >> channels.green) ||
             b != std::uint8_t(value >> channels.blue)) {
             return false;
         }
@@ -100,8 +101,7 @@ void benchShifts(benchmark::State& state)
 {
     SDL_Surface* surface = patternedSurface();
     ByteChannels channels;
-    if (!byteChannels(surface->format, channels) ||
-        !shiftsMatchGetRgb(surface->format, channels)) {
+    if (!byteChannels(surface->format, channels) || !shiftsMatchGetRgb(surface->format, channels)) {
         state.SkipWithError("the frame surface's channels are not bytes at the masks' shifts");
         SDL_FreeSurface(surface);
         return;
