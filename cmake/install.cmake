@@ -11,6 +11,7 @@
 #   share/lintian/overrides/wave-medium        lintian's false finding in the machine code
 #
 # The programs find the font from bin/ as ../share/wave-medium/, so these places are fixed.
+# python_package.cmake adds the package python3-wave-medium, which `cmake --install` leaves out.
 
 set(WAVE_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
 set(WAVE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/generated)
@@ -107,6 +108,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped as Debian strips, by package_binaries.cmake, which also finds the libraries' packages.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_binaries.cmake)
+set(CPACK_WAVE_BINARIES usr/bin/*)
+set(CPACK_WAVE_NEEDS_SDL ON)
 set(CPACK_PACKAGE_CONTACT "${WAVE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "spherical standing waves in a 3-D wave medium, in real time")
@@ -144,3 +147,6 @@ endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_CURRENT_BINARY_DIR} wave-medium wave-medium /
                                  ${CMAKE_CURRENT_BINARY_DIR} wave-medium font-link /)
 include(CPack)
+
+# The second package, the Python module's, from a configuration of its own.
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/python_package.cmake)
