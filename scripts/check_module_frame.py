@@ -76,6 +76,12 @@ def readPng(path):
 
 
 def main():
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.split("Usage: /usr/bin/python3 ", 1)[1].replace(
+            "scripts/check_module_frame.py", "usage: scripts/check_module_frame.py", 1), end="")
+        return 0
+    if sys.argv[1:]:
+        sys.exit(f"check_module_frame: unknown argument {sys.argv[1]} (see --help)")
     import wave_medium
 
     work = tempfile.mkdtemp(prefix="check-module-frame-")
