@@ -58,7 +58,7 @@ class Frame:
 class FrameIterator:
     """The frames of Run.frames(), run by the recorder's calls of sweeps."""
 
-    def __iter__(self) -> FrameIterator: ...
+    def __iter__(self) -> "FrameIterator": ...
     def __next__(self) -> Frame:
         """The next frame; ValueError when the run was advanced outside this iteration."""
 
@@ -74,7 +74,7 @@ class Run:
     """
 
     def __init__(self, kernel: str | None = None, sweep_depth: int | None = None) -> None: ...
-    def __enter__(self) -> Run: ...
+    def __enter__(self) -> "Run": ...
     def __exit__(
         self,
         exc_type: type[BaseException] | None,
