@@ -1,6 +1,7 @@
 // wave_medium._cube: the update on any cube, the kernels and the thread count. It links only
 // the cube-level medium, so importing it maps none of the medium's 1.94 GB.
 #include "python/cube_step.h"
+#include "python/run_memory.h"
 #include "python/thread_setting.h"
 
 #include <pybind11/pybind11.h>
@@ -34,6 +35,9 @@ The GIL is released while the cube steps, on threads() threads.)");
     module.def("threads", &moduleThreadCount,
                R"(The threads that stepping runs on: the count set last with set_threads, else
 OMP_NUM_THREADS, else every hardware thread.)");
+    // Asked before the run's module is loaded: its 1.94 GB of arrays cannot even be mapped where
+    // the address space is short, and the programs' line says more than the loader's.
+    module.def("_memory_shortage", &runMemoryShortage);
     module.def("set_threads", &setModuleThreadCount, py::arg("count"),
                R"(Step on count threads from now on (a whole number from 1 on).)");
 }

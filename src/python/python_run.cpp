@@ -3,13 +3,13 @@
 
 #include "app/frame_start.h"
 #include "app/kernel_choice.h"
-#include "app/memory_check.h"
 #include "app/sweep_call.h"
 #include "app/sweep_depth_choice.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
 #include "medium/sweep_plan.h"
 #include "python/cube_step.h"
+#include "python/run_memory.h"
 #include "python/thread_setting.h"
 #include "record/frame_pixels.h"
 #include "view/font_file.h"
@@ -161,9 +161,7 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
         raise(PyExc_ValueError, error);
     }
     depth_ = *depth;
-    if (const std::string shortage = systemMemoryShortage(
-            recorderNeeds(moduleThreadCount(), threadStackBytes(), MemoryNeeds{}));
-        !shortage.empty()) {
+    if (const std::string shortage = runMemoryShortage(); !shortage.empty()) {
         raise(PyExc_MemoryError, shortage);
     }
     startFrameParts();

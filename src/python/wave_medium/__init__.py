@@ -14,6 +14,7 @@ step() updates the caller's own cubes, with none of the medium's memory.
 
 import importlib
 
+from wave_medium import _cube
 from wave_medium._cube import kernels, step, threads
 
 __all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
@@ -27,6 +28,11 @@ _run_module = None
 def _loaded_run_module():
     global _run_module
     if _run_module is None:
+        # The run's module maps the medium's 1.94 GB when it loads: where that is short, the
+        # programs' own line says so instead of the loader's.
+        shortage = _cube._memory_shortage()
+        if shortage:
+            raise MemoryError(shortage)
         module = importlib.import_module("wave_medium._run")
         module.set_threads(threads())
         for name in _RUN_NAMES:
@@ -37,8 +43,6 @@ def _loaded_run_module():
 
 def set_threads(count):
     """Step on count threads from now on (a whole number from 1 on), in step() and in runs."""
-    from wave_medium import _cube
-
     _cube.set_threads(count)
     if _run_module is not None:
         _run_module.set_threads(count)
