@@ -99,3 +99,13 @@ def run_python(code, timeout=900, env=None, **options):
         environment["PYTHONPATH"] = os.path.realpath(PYTHON_DIR)
     return subprocess.run([sys.executable, "-c", code], env=environment, timeout=timeout,
                           capture_output=True, text=True, **options)
+
+
+def read_png(path):
+    """A PNG as a (rows, columns, 3) uint8 array, exactly as stored, by Pillow (which Debian's
+    python3-matplotlib depends on)."""
+    from PIL import Image
+
+    with Image.open(path) as image:
+        assert image.mode == "RGB", (path, image.mode)
+        return numpy.asarray(image).copy()

@@ -223,3 +223,21 @@ def test_docstrings_and_stub():
         content = text.read()
     for name in ("def step", "def kernels", "class Run", "def advance"):
         assert name in content, name
+
+
+@pytest.mark.skipif(not os.environ.get("WAVE_SANITIZED"), reason="not a sanitizer build")
+def test_the_sanitizers_watch_this_interpreter():
+    # The runtime preloaded into python3 really checks: a write past a block malloc gave is
+    # caught and ends the process, so that a fault in the module's code would be caught too.
+    code = """
+import ctypes, wave_medium
+libc = ctypes.CDLL(None)
+libc.malloc.restype = ctypes.c_void_p
+block = libc.malloc(16)
+ctypes.memset(block, 0, 32)
+print("not caught")
+"""
+    done = run_python(code, timeout=120)
+    assert done.returncode != 0 and "heap-buffer-overflow" in done.stderr, done.stderr
+    with open("/proc/self/maps") as maps:
+        assert "libasan" in maps.read()
