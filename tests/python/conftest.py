@@ -29,7 +29,7 @@ CORNERS = [(-1, -1, -1), (-1, -1, 1), (-1, 1, -1), (-1, 1, 1),
            (1, -1, -1), (1, -1, 1), (1, 1, -1), (1, 1, 1)]
 
 
-def literal_step(current, other):
+def literalStep(current, other):
     """The next level of other from current, as the literal update makes it: every cell widened
     to double, each group summed from its first term on, then ((F*face + E*edge) + K*corner) +
     centre*c - o, rounded once to float32; the outer layer as it was. The first index is the
@@ -56,11 +56,11 @@ def literal_step(current, other):
     return result
 
 
-def random_cube(n, seed, cancelling_only=False):
+def randomCube(n, seed, cancellingOnly=False):
     """An n*n*n float32 cube of mixed values: ordinary ones of both signs, subnormal ones,
     large ones and exact zeros. Some large ones are +-2^70 exactly: they cancel within a
     group's sum, so that whether an ordinary term survives depends on the order of the sum,
-    and a kernel that summed in another order would differ. cancelling_only: ordinary values
+    and a kernel that summed in another order would differ. cancellingOnly: ordinary values
     and +-2^60 only, where most cells would."""
     generator = numpy.random.default_rng(seed)
     shape = (n, n, n)
@@ -70,7 +70,7 @@ def random_cube(n, seed, cancelling_only=False):
     large = generator.standard_normal(shape) * 1e30
     cancelling = numpy.where(generator.integers(0, 2, size=shape) == 0, -1.0, 1.0) * 2.0 ** 70
     small = generator.standard_normal(shape) * 1e-20
-    if cancelling_only:
+    if cancellingOnly:
         # Only ordinary values and +-2^60: most cells' sums then depend on their order.
         return numpy.ascontiguousarray(
             numpy.where(kinds < 3, ordinary, cancelling / 2.0 ** 10).astype(numpy.float32))
@@ -91,7 +91,7 @@ def recorder():
     return os.path.realpath(path)
 
 
-def run_python(code, timeout=900, env=None, **options):
+def runPython(code, timeout=900, env=None, **options):
     """Runs code in a fresh Debian python3 with the build's package on its path (a fresh
     process: one run per process)."""
     environment = dict(os.environ if env is None else env)
@@ -101,7 +101,7 @@ def run_python(code, timeout=900, env=None, **options):
                           capture_output=True, text=True, **options)
 
 
-def read_png(path):
+def readPng(path):
     """A PNG as a (rows, columns, 3) uint8 array, exactly as stored, by Pillow (which Debian's
     python3-matplotlib depends on)."""
     from PIL import Image

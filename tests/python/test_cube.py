@@ -6,13 +6,13 @@ import numpy
 import pytest
 
 import wave_medium
-from conftest import bits, literal_step, random_cube, run_python
+from conftest import bits, literalStep, randomCube, runPython
 
 SIZES = [3, 4, 5, 8, 17, 33, 64, 67]
 
 
 @pytest.fixture(autouse=True)
-def threads_kept():
+def threadsKept():
     before = wave_medium.threads()
     yield
     wave_medium.set_threads(before)
@@ -21,23 +21,23 @@ def threads_kept():
 @pytest.mark.parametrize("kernel", wave_medium.kernels())
 @pytest.mark.parametrize("n", SIZES)
 @pytest.mark.parametrize("cancelling", [False, True], ids=["mixed", "cancelling"])
-def test_step_is_the_literal_update(kernel, n, cancelling):
-    current = random_cube(n, seed=n, cancelling_only=cancelling)
-    other = random_cube(n, seed=1000 + n, cancelling_only=cancelling)
-    expected = literal_step(current, other)
+def testStepIsTheLiteralUpdate(kernel, n, cancelling):
+    current = randomCube(n, seed=n, cancellingOnly=cancelling)
+    other = randomCube(n, seed=1000 + n, cancellingOnly=cancelling)
+    expected = literalStep(current, other)
     before = current.copy()
     wave_medium.step(current, other, kernel=kernel)
     assert numpy.array_equal(bits(other), bits(expected))
     assert numpy.array_equal(bits(current), bits(before))
 
 
-def test_subnormal_results_are_kept():
+def testSubnormalResultsAreKept():
     # A cube whose every inner result is a float32 subnormal: a kernel that flushed them to zero
     # would differ from the literal update here.
     n = 8
     current = numpy.zeros((n, n, n), numpy.float32)
     other = numpy.full((n, n, n), -1e-41, numpy.float32)
-    expected = literal_step(current, other)
+    expected = literalStep(current, other)
     assert numpy.all(expected[1:-1, 1:-1, 1:-1] != 0)
     for kernel in wave_medium.kernels():
         result = other.copy()
@@ -45,10 +45,10 @@ def test_subnormal_results_are_kept():
         assert numpy.array_equal(bits(result), bits(expected)), kernel
 
 
-def test_outer_layer_is_untouched():
+def testOuterLayerIsUntouched():
     n = 17
     for kernel in wave_medium.kernels():
-        current = random_cube(n, seed=5)
+        current = randomCube(n, seed=5)
         other = numpy.full((n, n, n), numpy.nan, numpy.float32)
         other[1:-1, 1:-1, 1:-1] = 0
         wave_medium.step(current, other, kernel=kernel)
@@ -58,11 +58,11 @@ def test_outer_layer_is_untouched():
         assert not numpy.any(numpy.isnan(other[inner])), kernel
 
 
-def test_default_kernel_is_the_widest_and_the_environment_chooses():
+def testDefaultKernelIsTheWidestAndTheEnvironmentChooses():
     n = 33
-    current = random_cube(n, seed=7)
-    other = random_cube(n, seed=8)
-    expected = literal_step(current, other)
+    current = randomCube(n, seed=7)
+    other = randomCube(n, seed=8)
+    expected = literalStep(current, other)
     result = other.copy()
     wave_medium.step(current, result)
     assert numpy.array_equal(bits(result), bits(expected))
@@ -81,7 +81,7 @@ os.environ["WAVE_MEDIUM_KERNEL"] = "portable"
 wave_medium.step(cube, cube.copy())
 print("portable ok")
 """
-    done = run_python(code, timeout=120)
+    done = runPython(code, timeout=120)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0].startswith("refused") and "avx9" in lines[0], lines
@@ -89,10 +89,10 @@ print("portable ok")
 
 
 @pytest.mark.parametrize("kernel", wave_medium.kernels())
-def test_thread_counts_give_the_same_bits(kernel):
+def testThreadCountsGiveTheSameBits(kernel):
     n = 67
-    current = random_cube(n, seed=11)
-    other = random_cube(n, seed=12)
+    current = randomCube(n, seed=11)
+    other = randomCube(n, seed=12)
     results = []
     for count in (1, 3):
         wave_medium.set_threads(count)
@@ -101,40 +101,40 @@ def test_thread_counts_give_the_same_bits(kernel):
         wave_medium.step(current, result, kernel=kernel)
         results.append(bits(result))
     assert numpy.array_equal(results[0], results[1])
-    assert numpy.array_equal(results[0], bits(literal_step(current, other)))
+    assert numpy.array_equal(results[0], bits(literalStep(current, other)))
 
 
 @pytest.mark.parametrize("count", [0, -1])
-def test_set_threads_refuses_counts_below_one(count):
+def testSetThreadsRefusesCountsBelowOne(count):
     with pytest.raises(ValueError):
         wave_medium.set_threads(count)
 
 
 def cube(n=5, dtype=numpy.float32):
     if dtype == numpy.float32:
-        return random_cube(n, seed=3)
+        return randomCube(n, seed=3)
     return numpy.arange(n ** 3).reshape(n, n, n).astype(dtype)
 
 
-def shared_buffer_views():
+def sharedBufferViews():
     # Two cubes of 4^3 cells cut from one buffer, starting 10 cells apart: they overlap.
     buffer = numpy.zeros(64 + 10, numpy.float32)
     return buffer[:64].reshape(4, 4, 4), buffer[10:74].reshape(4, 4, 4)
 
 
-def same_array():
+def sameArray():
     array = cube()
     return array, array
 
 
-def read_only():
+def readOnly():
     other = cube()
     other.setflags(write=False)
     return cube(), other
 
 
 def strided():
-    big = random_cube(10, seed=4)
+    big = randomCube(10, seed=4)
     return cube(5), big[::2, ::2, ::2]
 
 
@@ -152,15 +152,15 @@ FAULTS = [
     ("Fortran order", lambda: (cube(), numpy.asfortranarray(cube())), ValueError,
      "C-contiguous"),
     ("strided slice", strided, ValueError, "C-contiguous"),
-    ("same array", same_array, ValueError, "overlap"),
-    ("overlapping views", shared_buffer_views, ValueError, "overlap"),
-    ("read-only other", read_only, ValueError, "read-only"),
+    ("same array", sameArray, ValueError, "overlap"),
+    ("overlapping views", sharedBufferViews, ValueError, "overlap"),
+    ("read-only other", readOnly, ValueError, "read-only"),
 ]
 
 
 @pytest.mark.parametrize("make, fault, words", [case[1:] for case in FAULTS],
                          ids=[case[0] for case in FAULTS])
-def test_faults_are_refused_before_a_cell_is_written(make, fault, words):
+def testFaultsAreRefusedBeforeACellIsWritten(make, fault, words):
     current, other = make()
     before = numpy.array(other, copy=True)
     with pytest.raises(fault, match=words):
@@ -169,12 +169,12 @@ def test_faults_are_refused_before_a_cell_is_written(make, fault, words):
     assert after.dtype == before.dtype and after.tobytes() == before.tobytes()
 
 
-def test_adjacent_views_of_one_buffer_are_accepted():
+def testAdjacentViewsOfOneBufferAreAccepted():
     n = 5
-    buffer = random_cube(2 * n, seed=9).reshape(-1)[:2 * n ** 3].copy()
+    buffer = randomCube(2 * n, seed=9).reshape(-1)[:2 * n ** 3].copy()
     current = buffer[:n ** 3].reshape(n, n, n)
     other = buffer[n ** 3:].reshape(n, n, n)
-    expected = literal_step(current, other)
+    expected = literalStep(current, other)
     wave_medium.step(current, other)
     assert numpy.array_equal(bits(other), bits(expected))
 
@@ -184,7 +184,7 @@ def test_adjacent_views_of_one_buffer_are_accepted():
     pytest.param("", marks=pytest.mark.xfail(
         reason="step(kernel='') is taken as kernel=None (the environment's empty value), not "
         "refused as an unknown name", strict=True))])
-def test_unknown_kernel_is_refused(name):
+def testUnknownKernelIsRefused(name):
     current, other = cube(), cube()
     before = bits(other).copy()
     with pytest.raises(ValueError, match="kernel"):
@@ -192,7 +192,7 @@ def test_unknown_kernel_is_refused(name):
     assert numpy.array_equal(bits(other), before)
 
 
-def test_kernel_this_processor_cannot_run_is_refused():
+def testKernelThisProcessorCannotRunIsRefused():
     known = ["portable", "avx2", "avx512"]
     missing = [name for name in known if name not in wave_medium.kernels()]
     if not missing:
@@ -201,14 +201,14 @@ def test_kernel_this_processor_cannot_run_is_refused():
         wave_medium.step(cube(), cube(), kernel=missing[0])
 
 
-def test_kernels_are_narrowest_first():
+def testKernelsAreNarrowestFirst():
     names = wave_medium.kernels()
     assert names[0] == "portable"
     order = ["portable", "avx2", "avx512"]
     assert names == sorted(names, key=order.index)
 
 
-def test_docstrings_and_stub():
+def testDocstringsAndStub():
     for function in (wave_medium.step, wave_medium.kernels, wave_medium.threads,
                      wave_medium.set_threads):
         assert function.__doc__ and function.__doc__.strip(), function
@@ -226,7 +226,7 @@ def test_docstrings_and_stub():
 
 
 @pytest.mark.skipif(not os.environ.get("WAVE_SANITIZED"), reason="not a sanitizer build")
-def test_the_sanitizers_watch_this_interpreter():
+def testTheSanitizersWatchThisInterpreter():
     # The runtime preloaded into python3 really checks: a write past a block malloc gave is
     # caught and ends the process, so that a fault in the module's code would be caught too.
     code = """
@@ -237,7 +237,7 @@ block = libc.malloc(16)
 ctypes.memset(block, 0, 32)
 print("not caught")
 """
-    done = run_python(code, timeout=120)
+    done = runPython(code, timeout=120)
     assert done.returncode != 0 and "heap-buffer-overflow" in done.stderr, done.stderr
     with open("/proc/self/maps") as maps:
         assert "libasan" in maps.read()

@@ -6,6 +6,7 @@ One recorder run (its default kernel and sweeps) and one module run per kernel, 
 600 with r pressed at 540 and 560: the source stops after 480, r at 540 reverses time, r at
 560 again, and frame 576 once more."""
 import os
+import shutil
 import subprocess
 
 import h5py
@@ -13,7 +14,7 @@ import numpy
 import pytest
 
 import wave_medium
-from conftest import read_png
+from conftest import readPng
 
 FRAMES = "0-600:40"
 SHOWN = list(range(0, 601, 40))
@@ -21,7 +22,7 @@ KEYS = "r@540,r@560"
 LAST = 600
 
 
-def expected_state(frame):
+def expectedState(frame):
     """(source_active, time_direction) of a frame of this run, by the stated rules."""
     flips = sum(1 for turn in (540, 560, 575) if turn < frame)
     return frame <= 480, -1 if flips % 2 else 1
@@ -41,18 +42,20 @@ def recording(recorder, tmp_path_factory):
         assert list(file["frame"]) == SHOWN
         series = {name: numpy.asarray(file[name]) for name in
                   ("slices", "axis", "frame", "time_direction", "source_active")}
-    return folder, data, series
+    yield folder, data, series
+    # pytest keeps its last temporary folders; the level alone is 0.97 GB.
+    shutil.rmtree(folder)
 
 
-def check_frame(recording, index, number, counter, source_active, time_direction, picture,
+def checkFrame(recording, index, number, counter, source_active, time_direction, picture,
                 cross_section, axis):
     folder, _, series = recording
     assert number == SHOWN[index]
     assert counter == number
-    assert (source_active, time_direction) == expected_state(number)
+    assert (source_active, time_direction) == expectedState(number)
     assert time_direction == series["time_direction"][index]
     assert source_active == bool(series["source_active"][index])
-    png = read_png(folder / f"frame_{number:05d}.png")
+    png = readPng(folder / f"frame_{number:05d}.png")
     assert picture.shape == png.shape and picture.dtype == numpy.uint8
     differing = numpy.argwhere(numpy.any(picture != png, axis=2))
     assert differing.size == 0, f"frame {number}: {len(differing)} pixels differ, first " \
@@ -63,7 +66,7 @@ def check_frame(recording, index, number, counter, source_active, time_direction
     assert numpy.array_equal(axis.view(numpy.uint32), series["axis"][index].view(numpy.uint32))
 
 
-def check_level(recording, run):
+def checkLevel(recording, run):
     _, data, _ = recording
     field = run.current_field
     with h5py.File(data, "r") as file:
@@ -82,7 +85,7 @@ WIDEST = wave_medium.kernels()[-1]
 CASES = [(kernel, 4 if kernel == WIDEST else 1) for kernel in wave_medium.kernels()]
 
 
-def advance_through(run, recording, last):
+def advanceThrough(run, recording, last):
     """Advances run to each shown frame up to last by advance(), checking each."""
     for index, number in enumerate(SHOWN):
         if number > last:
@@ -90,28 +93,28 @@ def advance_through(run, recording, last):
         if number > run.frame:
             keys = ",".join(f"r@{key}" for key in (540, 560) if run.frame <= key < number)
             run.advance(number - run.frame, keys=keys)
-        check_frame(recording, index, run.frame, run.counter, run.source_active,
+        checkFrame(recording, index, run.frame, run.counter, run.source_active,
                     run.time_direction, run.picture(), run.cross_section(), run.axis())
 
 
 @pytest.mark.parametrize("kernel, depth", CASES, ids=[kernel for kernel, _ in CASES])
-def test_module_run_is_the_recording(recording, kernel, depth):
+def testModuleRunIsTheRecording(recording, kernel, depth):
     last = LAST if kernel == WIDEST or os.environ.get("WAVE_PYTHON_LONG") else 120
     with wave_medium.Run(kernel=kernel, sweep_depth=depth) as run:
         assert (run.kernel, run.sweep_depth) == (kernel, depth)
         if kernel == WIDEST:
-            advance_through(run, recording, 480)
+            advanceThrough(run, recording, 480)
             frames = run.frames(f"480-{LAST}:40", keys=KEYS, cross_section=True, axis=True)
             shown = SHOWN.index(480)
             for index, frame in enumerate(frames, start=shown):
-                check_frame(recording, index, frame.number, frame.counter, frame.source_active,
+                checkFrame(recording, index, frame.number, frame.counter, frame.source_active,
                             frame.time_direction, frame.picture, frame.cross_section,
                             frame.axis)
             assert index == len(SHOWN) - 1
         else:
-            advance_through(run, recording, last)
+            advanceThrough(run, recording, last)
         assert run.frame == last
         if last == LAST:
             folder = recording[0]
-            assert numpy.array_equal(run.picture(), read_png(folder / f"frame_{LAST:05d}.png"))
-            check_level(recording, run)
+            assert numpy.array_equal(run.picture(), readPng(folder / f"frame_{LAST:05d}.png"))
+            checkLevel(recording, run)

@@ -14,7 +14,7 @@ import numpy
 import pytest
 
 import wave_medium
-from conftest import PYTHON_DIR, run_python
+from conftest import PYTHON_DIR
 
 CENTRE = 312
 
@@ -31,7 +31,7 @@ def pointer(array):
     return array.__array_interface__["data"][0]
 
 
-def test_one_run_a_process_and_a_new_one_starts_at_frame_0():
+def testOneRunAProcessAndANewOneStartsAtFrame0():
     with wave_medium.Run() as run:
         start = digest(run)
         assert (run.frame, run.counter, run.source_active, run.time_direction) == (0, 0, True, 1)
@@ -53,7 +53,7 @@ def test_one_run_a_process_and_a_new_one_starts_at_frame_0():
         assert again.frame == 0 and digest(again) == start
 
 
-def test_closed_run_refuses_its_methods():
+def testClosedRunRefusesItsMethods():
     run = wave_medium.Run()
     run.close()
     calls = {
@@ -72,7 +72,7 @@ def test_closed_run_refuses_its_methods():
     assert "closed" in repr(run)
 
 
-def test_fields_are_read_only_views_of_the_medium():
+def testFieldsAreReadOnlyViewsOfTheMedium():
     with wave_medium.Run(sweep_depth=1) as run:
         run.advance(4)
         current, other = run.current_field, run.other_field
@@ -117,7 +117,7 @@ def test_fields_are_read_only_views_of_the_medium():
     (0, "r@0", "no frame"),
     (-1, "", "n=-1"),
 ])
-def test_advance_refuses_bad_keys_and_counts(count, keys, words):
+def testAdvanceRefusesBadKeysAndCounts(count, keys, words):
     with wave_medium.Run() as run:
         run.advance(1)
         start = digest(run)
@@ -126,7 +126,7 @@ def test_advance_refuses_bad_keys_and_counts(count, keys, words):
         assert run.frame == 1 and digest(run) == start
 
 
-def test_frames_refuses_a_range_behind_the_run():
+def testFramesRefusesARangeBehindTheRun():
     with wave_medium.Run() as run:
         run.advance(3)
         with pytest.raises(ValueError, match="already"):
@@ -136,7 +136,7 @@ def test_frames_refuses_a_range_behind_the_run():
         assert run.frame == 3
 
 
-def test_r_before_frame_529_changes_nothing():
+def testRBeforeFrame529ChangesNothing():
     with wave_medium.Run() as run:
         run.advance(6)
         plain = digest(run)
@@ -188,7 +188,7 @@ with wave_medium.Run(sweep_depth=1) as again:
 
 
 @pytest.mark.parametrize("how", ["advance", "frames"])
-def test_ctrl_c_stops_with_frame_naming_the_field(how):
+def testCtrlCStopsWithFrameNamingTheField(how):
     environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."))
     child = subprocess.Popen([sys.executable, "-c", SIGINT_CHILD, how], env=environment,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -208,7 +208,7 @@ def test_ctrl_c_stops_with_frame_naming_the_field(how):
     assert stopped == replayed
 
 
-def test_advance_releases_the_gil_and_a_second_call_is_refused():
+def testAdvanceReleasesTheGilAndASecondCallIsRefused():
     with wave_medium.Run() as run:
         errors = []
 
@@ -219,21 +219,28 @@ def test_advance_releases_the_gil_and_a_second_call_is_refused():
                 errors.append(error)
 
         worker = threading.Thread(target=advance)
-        count = 0
         worker.start()
-        time.sleep(0.3)
+        # picture() changes nothing, so it may run until the worker's call has begun.
         refusals = {}
-        for name, call in {"advance": lambda: run.advance(1), "picture": run.picture,
-                           "close": run.close}.items():
+        while worker.is_alive() and not refusals:
+            try:
+                run.picture()
+            except RuntimeError as error:
+                refusals["picture"] = str(error)
+        for name, call in {"advance": lambda: run.advance(1), "close": run.close,
+                           "frames": lambda: next(run.frames(f"{run.frame}-{run.frame + 2}"))
+                           }.items():
             try:
                 call()
                 refusals[name] = "ran"
             except RuntimeError as error:
                 refusals[name] = str(error)
+        count = 0
         while worker.is_alive():
             count += 1
         worker.join()
         assert not errors, errors
+        assert set(refusals) == {"picture", "advance", "close", "frames"}, refusals
         for name, outcome in refusals.items():
             assert "busy" in outcome, (name, outcome)
         # The main thread ran on while the medium stepped without the GIL.
@@ -241,7 +248,7 @@ def test_advance_releases_the_gil_and_a_second_call_is_refused():
         assert run.frame == 24 and not run.closed
 
 
-def test_docstrings():
+def testDocstrings():
     for member in (wave_medium.Run, wave_medium.Run.advance, wave_medium.Run.frames,
                    wave_medium.Run.picture, wave_medium.Run.cross_section, wave_medium.Run.axis,
                    wave_medium.Run.close, wave_medium.Run.current_field,
