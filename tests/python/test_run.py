@@ -106,24 +106,35 @@ def testFieldsAreReadOnlyViewsOfTheMedium():
     assert not numpy.any(current[CENTRE - 20:CENTRE + 20])
 
 
-@pytest.mark.parametrize("count, keys, words", [
-    (5, "b@2", "b"),
-    (5, "r@6", "not among the frames"),
-    (5, "r@-1", "keys"),
-    (5, "r2", "keys"),
-    (5, "x@2", "keys"),
-    (5, "r@", "keys"),
-    (5, "r@1,", "keys"),
-    (0, "r@0", "no frame"),
-    (-1, "", "n=-1"),
-])
-def testAdvanceRefusesBadKeysAndCounts(count, keys, words):
-    with wave_medium.Run() as run:
-        run.advance(1)
-        start = digest(run)
+class TestAdvanceRefusals:
+    """One run at frame 1 for the whole table (a class, so that it closes before the next test)."""
+
+    @pytest.fixture(scope="class")
+    def oneFrameRun(self):
+        with wave_medium.Run() as run:
+            run.advance(1)
+            yield run
+
+    @pytest.mark.parametrize("count, keys, words", [
+        (5, "b@2", "b"),
+        (5, "r@6", "not among the frames"),
+        (5, "r@-1", "keys"),
+        (5, "r2", "keys"),
+        (5, "x@2", "keys"),
+        (5, "r@", "keys"),
+        (5, "r@1,", "keys"),
+        (0, "r@0", "no frame"),
+        (-1, "", "n=-1"),
+    ])
+    def testRefusesBadKeysAndCounts(self, oneFrameRun, count, keys, words):
+        run = oneFrameRun
+        current = run.current_field
+        plane = current[:, :, CENTRE].copy()
         with pytest.raises(ValueError, match=words):
             run.advance(count, keys=keys)
-        assert run.frame == 1 and digest(run) == start
+        # No step ran: a step would have swapped the arrays' roles and rewritten the other one.
+        assert run.frame == 1 and pointer(run.current_field) == pointer(current)
+        assert numpy.array_equal(run.current_field[:, :, CENTRE], plane)
 
 
 def testFramesRefusesARangeBehindTheRun():
