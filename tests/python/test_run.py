@@ -1,0 +1,269 @@
+"""wave_medium.Run on the real medium: one run per process, its read-only views of the medium's
+memory, the refusals of a closed run and of bad keys, the rules of r, Ctrl+C and threads.
+Each run maps the medium's 1.94 GB, so the runs here are few and short; the rules that need
+frames 480 to 600 are checked with the recorder's run in test_recorder_match.py."""
+import hashlib
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import numpy
+import pytest
+
+import wave_medium
+from conftest import PYTHON_DIR
+
+CENTRE = 312
+
+
+def digest(run):
+    """A checksum of both levels, as views of the medium (no copy)."""
+    hashed = hashlib.sha256()
+    hashed.update(memoryview(run.current_field))
+    hashed.update(memoryview(run.other_field))
+    return hashed.hexdigest()
+
+
+def pointer(array):
+    return array.__array_interface__["data"][0]
+
+
+def testOneRunAProcessAndANewOneStartsAtFrame0():
+    with wave_medium.Run() as run:
+        start = digest(run)
+        assert (run.frame, run.counter, run.source_active, run.time_direction) == (0, 0, True, 1)
+        with pytest.raises(RuntimeError, match="already open"):
+            wave_medium.Run()
+        run.advance(3)
+        assert run.frame == 3 and run.counter == 3
+        assert digest(run) != start
+    assert run.closed
+    run = wave_medium.Run()
+    try:
+        assert (run.frame, run.counter, run.source_active, run.time_direction) == (0, 0, True, 1)
+        assert digest(run) == start
+        run.advance(3)
+    finally:
+        run.close()
+    run.close()  # twice does nothing
+    with wave_medium.Run() as again:
+        assert again.frame == 0 and digest(again) == start
+
+
+def testClosedRunRefusesItsMethods():
+    run = wave_medium.Run()
+    run.close()
+    calls = {
+        "advance": lambda: run.advance(1),
+        "current_field": lambda: run.current_field,
+        "other_field": lambda: run.other_field,
+        "picture": run.picture,
+        "cross_section": run.cross_section,
+        "axis": run.axis,
+        "frames": lambda: run.frames("0-2"),
+    }
+    for name, call in calls.items():
+        with pytest.raises(ValueError, match="closed"):
+            call()
+        assert run.closed, name
+    assert "closed" in repr(run)
+
+
+def testFieldsAreReadOnlyViewsOfTheMedium():
+    with wave_medium.Run(sweep_depth=1) as run:
+        run.advance(4)
+        current, other = run.current_field, run.other_field
+        for view in (current, other):
+            assert view.shape == (624, 624, 624) and view.dtype == numpy.float32
+            assert not view.flags.writeable
+            with pytest.raises(ValueError):
+                view.setflags(write=True)
+            with pytest.raises(ValueError):
+                view[CENTRE, CENTRE, CENTRE] = 1.0
+        # The same memory at each access, and the two levels never overlap.
+        assert pointer(run.current_field) == pointer(current)
+        assert pointer(run.other_field) == pointer(other)
+        assert numpy.shares_memory(current[300:310], run.current_field[305:320])
+        assert not numpy.shares_memory(current, other)
+        assert abs(pointer(current) - pointer(other)) >= current.nbytes
+        # The views follow the arrays, not the roles: after a step the level that was other
+        # holds the new current one, in place.
+        before = current[:, :, CENTRE].copy()
+        run.advance(1)
+        assert pointer(run.current_field) == pointer(other)
+        assert pointer(run.other_field) == pointer(current)
+        section = run.cross_section()
+        assert numpy.array_equal(other[:, :, CENTRE].T.view(numpy.uint32),
+                                 section.view(numpy.uint32))
+        assert numpy.array_equal(run.axis(), other[:, CENTRE, CENTRE])
+        assert not numpy.array_equal(before, other[:, :, CENTRE])
+        assert numpy.any(other[:, :, CENTRE] != 0)
+    # Closed: the medium's memory was given back, and the old views read zeros.
+    assert not numpy.any(other[:, :, CENTRE])
+    assert not numpy.any(current[CENTRE - 20:CENTRE + 20])
+
+
+class TestAdvanceRefusals:
+    """One run at frame 1 for the whole table (a class, so that it closes before the next test)."""
+
+    @pytest.fixture(scope="class")
+    def oneFrameRun(self):
+        with wave_medium.Run() as run:
+            run.advance(1)
+            yield run
+
+    @pytest.mark.parametrize("count, keys, words", [
+        (5, "b@2", "b"),
+        (5, "r@6", "not among the frames"),
+        (5, "r@-1", "keys"),
+        (5, "r2", "keys"),
+        (5, "x@2", "keys"),
+        (5, "r@", "keys"),
+        (5, "r@1,", "keys"),
+        (0, "r@0", "no frame"),
+        (-1, "", "n=-1"),
+    ])
+    def testRefusesBadKeysAndCounts(self, oneFrameRun, count, keys, words):
+        run = oneFrameRun
+        current = run.current_field
+        plane = current[:, :, CENTRE].copy()
+        with pytest.raises(ValueError, match=words):
+            run.advance(count, keys=keys)
+        # No step ran: a step would have swapped the arrays' roles and rewritten the other one.
+        assert run.frame == 1 and pointer(run.current_field) == pointer(current)
+        assert numpy.array_equal(run.current_field[:, :, CENTRE], plane)
+
+
+def testFramesRefusesARangeBehindTheRun():
+    with wave_medium.Run() as run:
+        run.advance(3)
+        with pytest.raises(ValueError, match="already"):
+            run.frames("0-5")
+        with pytest.raises(ValueError):
+            run.frames("5-4")
+        assert run.frame == 3
+
+
+def testRBeforeFrame529ChangesNothing():
+    with wave_medium.Run() as run:
+        run.advance(6)
+        plain = digest(run)
+    with wave_medium.Run() as run:
+        run.advance(6, keys="r@1,r@4")
+        assert run.time_direction == 1
+        assert digest(run) == plain
+        # advance() in pieces and frames() reach the same field as one advance().
+    with wave_medium.Run() as run:
+        run.advance(2)
+        numbers = [frame.number for frame in run.frames("3-6", picture=False)]
+        assert numbers == [3, 4, 5, 6] and run.frame == 6
+        assert digest(run) == plain
+
+
+SIGINT_CHILD = r"""
+import hashlib, signal, sys
+import wave_medium
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+def digest(run):
+    hashed = hashlib.sha256()
+    hashed.update(memoryview(run.current_field))
+    hashed.update(memoryview(run.other_field))
+    return hashed.hexdigest()
+
+
+run = wave_medium.Run()
+run.advance(2)
+print("started", flush=True)
+try:
+    if sys.argv[1] == "advance":
+        run.advance(100000)
+    else:
+        for frame in run.frames("2-99999:7", picture=False, axis=True):
+            pass
+    print("not interrupted", flush=True)
+    sys.exit(1)
+except KeyboardInterrupt:
+    frame = run.frame
+    print(frame, digest(run), flush=True)
+run.close()
+with wave_medium.Run(sweep_depth=1) as again:
+    again.advance(frame)
+    print(again.frame, digest(again), flush=True)
+"""
+
+
+@pytest.mark.parametrize("how", ["advance", "frames"])
+def testCtrlCStopsWithFrameNamingTheField(how):
+    environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."))
+    child = subprocess.Popen([sys.executable, "-c", SIGINT_CHILD, how], env=environment,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "started"
+        time.sleep(0.5)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=600)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == 0, err
+    lines = out.split("\n")
+    stopped, replayed = lines[0].split(), lines[1].split()
+    assert int(stopped[0]) > 2
+    assert stopped == replayed
+
+
+def testAdvanceReleasesTheGilAndASecondCallIsRefused():
+    with wave_medium.Run() as run:
+        errors = []
+
+        def advance():
+            try:
+                run.advance(24)
+            except BaseException as error:  # shown by the main thread
+                errors.append(error)
+
+        worker = threading.Thread(target=advance)
+        worker.start()
+        # picture() changes nothing, so it may run until the worker's call has begun.
+        refusals = {}
+        while worker.is_alive() and not refusals:
+            try:
+                run.picture()
+            except RuntimeError as error:
+                refusals["picture"] = str(error)
+        for name, call in {"advance": lambda: run.advance(1), "close": run.close,
+                           "frames": lambda: next(run.frames(f"{run.frame}-{run.frame + 2}"))
+                           }.items():
+            try:
+                call()
+                refusals[name] = "ran"
+            except RuntimeError as error:
+                refusals[name] = str(error)
+        count = 0
+        while worker.is_alive():
+            count += 1
+        worker.join()
+        assert not errors, errors
+        assert set(refusals) == {"picture", "advance", "close", "frames"}, refusals
+        for name, outcome in refusals.items():
+            assert "busy" in outcome, (name, outcome)
+        # The main thread ran on while the medium stepped without the GIL.
+        assert count > 1000
+        assert run.frame == 24 and not run.closed
+
+
+def testDocstrings():
+    for member in (wave_medium.Run, wave_medium.Run.advance, wave_medium.Run.frames,
+                   wave_medium.Run.picture, wave_medium.Run.cross_section, wave_medium.Run.axis,
+                   wave_medium.Run.close, wave_medium.Run.current_field,
+                   wave_medium.Run.other_field, wave_medium.Run.frame, wave_medium.Frame):
+        assert member.__doc__ and member.__doc__.strip(), member
+    assert "KeyboardInterrupt" in wave_medium.Run.advance.__doc__
+    assert wave_medium.Run.__module__ == "wave_medium"
