@@ -58,6 +58,14 @@ py::ssize_t cubeSide(const py::array& array, const char* name)
 StencilKernel moduleKernel(const std::optional<std::string>& name)
 {
     std::string error;
+    // An empty environment variable means unset; an empty name given as an argument is no name.
+    if (name && name->empty()) {
+        std::string names;
+        for (const std::string& known : moduleKernelNames()) {
+            names += (names.empty() ? "" : ", ") + known;
+        }
+        throw py::value_error("kernel='': unknown kernel; this processor runs " + names);
+    }
     const std::optional<StencilKernel> kernel =
         name ? chooseStencilKernel(name->c_str(), error, "kernel")
              : chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error);

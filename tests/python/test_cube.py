@@ -179,11 +179,7 @@ def testAdjacentViewsOfOneBufferAreAccepted():
     assert numpy.array_equal(bits(other), bits(expected))
 
 
-@pytest.mark.parametrize("name", [
-    "avx9", "AVX2", "portable ",
-    pytest.param("", marks=pytest.mark.xfail(
-        reason="step(kernel='') is taken as kernel=None (the environment's empty value), not "
-        "refused as an unknown name", strict=True))])
+@pytest.mark.parametrize("name", ["avx9", "AVX2", "portable ", ""])
 def testUnknownKernelIsRefused(name):
     current, other = cube(), cube()
     before = bits(other).copy()
