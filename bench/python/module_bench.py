@@ -274,7 +274,7 @@ def programs_benchmarks(args, build):
     found = google_benchmark("step_bench", build, env, names, args.cpp_min_time)
     times = {name.split("/")[0]: value for name, value in found.items()}
     found = google_benchmark("picture_bench", build, env,
-                             ["SurfaceToRgb/SDL_GetRGB", "SurfaceToRgb/shifts"], 0.5)
+                             ["SurfaceToRgb/SDL_GetRGB", "SurfaceToRgb/masks"], 0.5)
     times.update(found)
     return times
 
@@ -593,12 +593,12 @@ def main():
         cpp = [r["cpp"] for r in rounds]
         draw = statistics.median(c["DrawFrame"] for c in cpp)
         sdl = statistics.median(c["SurfaceToRgb/SDL_GetRGB"] for c in cpp)
-        shifts = statistics.median(c["SurfaceToRgb/shifts"] for c in cpp)
+        masks = statistics.median(c["SurfaceToRgb/masks"] for c in cpp)
         picture = statistics.median(r["runNone"]["picture"]["mean_ms"] for r in rounds)
         print(f"picture() {picture:.2f} ms against DrawFrame {draw:.2f} ms + surfaceToRgb "
-              f"{sdl:.2f} ms (SDL_GetRGB a pixel) = {draw + sdl:.2f} ms; the same bytes by the "
-              f"format's shifts {shifts:.2f} ms (DrawFrame + shifts = {draw + shifts:.2f} ms, "
-              f"{(draw + shifts) / draw:.3f} x)")
+              f"{masks:.2f} ms (masks, all threads) = {draw + masks:.2f} ms, "
+              f"{(draw + masks) / draw:.3f} x; SDL_GetRGB a pixel on one thread would take "
+              f"{sdl:.2f} ms ({(draw + sdl) / draw:.3f} x)")
         print(f"picture() at frame 0 without the hostile block: "
               f"{last['runNone']['picture_frame0']['mean_ms']:.2f} ms")
     views = last["run1"]["views"]

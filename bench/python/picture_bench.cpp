@@ -1,9 +1,9 @@
 // A frame's pixels as RGB bytes, the last stage of the Python module's picture() and of the
-// recorder's frames: surfaceToRgb (SDL_GetRGB a pixel) beside the same bytes read with the
-// surface format's shifts, taken once a frame. The shifts are checked against SDL_GetRGB on
-// every 24-bit value first.
+// recorder's frames: surfaceToRgb (each channel read with its mask and shift, on all threads)
+// beside SDL_GetRGB a pixel on one thread, the way it was done before. surfaceToRgb is checked
+// against SDL_GetRGB on the frame, and its masks on every 24-bit value, first.
 //
-//   bench/python/picture_bench --benchmark_repetitions=3
+//   build/bench/picture_bench --benchmark_repetitions=3
 #include "record/frame_pixels.h"
 #include "view/surface.h"
 
@@ -17,35 +17,14 @@
 
 namespace {
 
-// The channels of a format whose channels are 8 bits each, as SDL_GetRGB gives them: a byte
-// at each mask's shift.
-struct ByteChannels {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-};
-
-bool byteChannels(const SDL_PixelFormat* format, ByteChannels& channels)
-{
-    if (format->palette != nullptr || format->Rloss != 0 || format->Gloss != 0 ||
-        format->Bloss != 0 || format->Rmask != 0xFFu << format->Rshift ||
-        format->Gmask != 0xFFu << format->Gshift || format->Bmask != 0xFFu << format->Bshift) {
-        return false;
-    }
-    channels = {format->Rshift, format->Gshift, format->Bshift};
-    return true;
-}
-
-void surfaceToRgbByShifts(SDL_Surface* surface, const ByteChannels& channels, std::uint8_t* rgb)
+// SDL_GetRGB for every pixel, on this thread: the conversion before surfaceToRgb read the masks.
+void surfaceToRgbByGetRgb(SDL_Surface* surface, std::uint8_t* rgb)
 {
     SurfaceLock lock(surface);
     std::uint8_t* out = rgb;
     for (int y = 0; y < surface->h; ++y) {
         for (int x = 0; x < surface->w; ++x, out += 3) {
-            const std::uint32_t value = pixelValue(surface, x, y);
-            out[0] = static_cast<std::uint8_t>(value >> channels.red);
-            out[1] = static_cast<std::uint8_t>(value >> channels.green);
-            out[2] = static_cast<std::uint8_t>(value >> channels.blue);
+            SDL_GetRGB(pixelValue(surface, x, y), surface->format, &out[0], &out[1], &out[2]);
         }
     }
 }
@@ -69,17 +48,17 @@ SDL_Surface* patternedSurface()
     return surface;
 }
 
-// Whether the shifts give what SDL_GetRGB gives for every 24-bit value on this format.
-bool shiftsMatchGetRgb(const SDL_PixelFormat* format, const ByteChannels& channels)
+// Whether a channel's mask and shift give what SDL_GetRGB gives, for every 24-bit value.
+bool masksMatchGetRgb(const SDL_PixelFormat* format)
 {
     for (std::uint32_t value = 0; value < (1u << 24); ++value) {
         std::uint8_t r = 0;
         std::uint8_t g = 0;
         std::uint8_t b = 0;
         SDL_GetRGB(value, const_cast<SDL_PixelFormat*>(format), &r, &g, &b);
-        if (r != std::uint8_t(value >> channels.red) ||
-            g != std::uint8_t(value >> channels.green) ||
-            b != std::uint8_t(value >> channels.blue)) {
+        if (r != std::uint8_t((value & format->Rmask) >> format->Rshift) ||
+            g != std::uint8_t((value & format->Gmask) >> format->Gshift) ||
+            b != std::uint8_t((value & format->Bmask) >> format->Bshift)) {
             return false;
         }
     }
@@ -89,32 +68,29 @@ bool shiftsMatchGetRgb(const SDL_PixelFormat* format, const ByteChannels& channe
 void benchGetRgb(benchmark::State& state)
 {
     SDL_Surface* surface = patternedSurface();
-    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface->w) * surface->h * 3);
     for (auto _ : state) {
-        surfaceToRgb(surface, rgb);
+        surfaceToRgbByGetRgb(surface, rgb.data());
         benchmark::DoNotOptimize(rgb.data());
     }
     SDL_FreeSurface(surface);
 }
 
-void benchShifts(benchmark::State& state)
+void benchMasks(benchmark::State& state)
 {
     SDL_Surface* surface = patternedSurface();
-    ByteChannels channels;
-    if (!byteChannels(surface->format, channels) || !shiftsMatchGetRgb(surface->format, channels)) {
-        state.SkipWithError("the frame surface's channels are not bytes at the masks' shifts");
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(surface->w) * surface->h * 3);
+    surfaceToRgbByGetRgb(surface, want.data());
+    std::vector<std::uint8_t> rgb;
+    surfaceToRgb(surface, rgb);
+    if (rgb != want || !masksMatchGetRgb(surface->format)) {
+        state.SkipWithError("surfaceToRgb gave other bytes than SDL_GetRGB");
         SDL_FreeSurface(surface);
         return;
     }
-    std::vector<std::uint8_t> want;
-    surfaceToRgb(surface, want);
-    std::vector<std::uint8_t> rgb(want.size());
     for (auto _ : state) {
-        surfaceToRgbByShifts(surface, channels, rgb.data());
+        surfaceToRgb(surface, rgb);
         benchmark::DoNotOptimize(rgb.data());
-    }
-    if (rgb != want) {
-        state.SkipWithError("the shifts gave other bytes than surfaceToRgb");
     }
     SDL_FreeSurface(surface);
 }
@@ -130,7 +106,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SurfaceToRgb/SDL_GetRGB", benchGetRgb)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SurfaceToRgb/shifts", benchShifts)
+    benchmark::RegisterBenchmark("SurfaceToRgb/masks", benchMasks)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
