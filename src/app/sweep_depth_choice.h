@@ -25,5 +25,5 @@ int defaultSweepDepth(StencilKernel kernel);
 // the accepted values, such as
 // "WAVE_MEDIUM_SWEEP=0: not a sweep depth; give 1 (single steps) to 8 time steps per sweep".
 // The error line names the request as setting=requested.
-std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel,
-                                    std::string& error, const char* setting = SWEEP_VARIABLE);
+std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel, std::string& error,
+                                    const char* setting = SWEEP_VARIABLE);
