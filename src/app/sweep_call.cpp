@@ -8,8 +8,7 @@
 #include <vector>
 
 void sweepPlannedCall(const SweepCall& call, int depth,
-                      const std::function<float*(const CallFrame& frame)>& gatherInto,
-                      const std::function<void()>& work)
+                      const std::function<float*(const CallFrame& frame)>& gatherInto)
 {
     // Sized once, so that the levels' pointers into it stay valid.
     std::vector<SourceImpulses> impulses(call.frames.size());
@@ -26,5 +25,5 @@ void sweepPlannedCall(const SweepCall& call, int depth,
         level.reverseAfter = frame.effects.reversed;
         levels.push_back(level);
     }
-    sweepMedium(levels, depth, work);
+    sweepMedium(levels, depth);
 }

@@ -10,8 +10,6 @@
 // planned from, with sweeps of depth levels: each frame's source and reversal, and each frame's
 // slice gathered where gatherInto says. gatherInto is called once for every frame of the call,
 // in order, before the sweeps start, and answers the MEDIUM_SIZE^2 cells that the frame's slice
-// goes to, or null for none. The calling thread runs work, if given, while the sweeps start;
-// work must not touch the medium.
+// goes to, or null for none.
 void sweepPlannedCall(const SweepCall& call, int depth,
-                      const std::function<float*(const CallFrame& frame)>& gatherInto,
-                      const std::function<void()>& work = {});
+                      const std::function<float*(const CallFrame& frame)>& gatherInto);

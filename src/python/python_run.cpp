@@ -5,9 +5,9 @@
 #include "app/kernel_choice.h"
 #include "app/sweep_call.h"
 #include "app/sweep_depth_choice.h"
+#include "medium/gathered_slice.h"
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
-#include "medium/sweep_plan.h"
 #include "python/cube_step.h"
 #include "python/run_memory.h"
 #include "python/thread_setting.h"
@@ -110,7 +110,7 @@ py::array crossSectionOf(GatheredSlice cells)
     float* to = out.mutable_data();
     for (int y = 0; y < MEDIUM_SIZE; ++y) {
         for (int x = 0; x < MEDIUM_SIZE; ++x) {
-            to[y * MEDIUM_SIZE + x] = cells[x * MEDIUM_SIZE + y];
+            to[y * MEDIUM_SIZE + x] = cells[gatheredCellIndex(MEDIUM_SIZE, x, y)];
         }
     }
     return out;
@@ -259,14 +259,7 @@ void PythonRun::advance(int count, const std::string& keys)
     }
     const int last = frame_ + count - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
-    const auto scripted = [&pressed](int frame) {
-        for (const KeyPress& key : pressed) {
-            if (key.frame == frame) {
-                return key.command;
-            }
-        }
-        return Command::none;
-    };
+    const auto scripted = [&pressed](int frame) { return scriptedCommand(pressed, frame); };
     while (frame_ <= last) {
         const SweepCall call = planSweepCall(
             state_, frame_, last, depth_, [](int) { return false; }, scripted);
@@ -312,14 +305,12 @@ py::array PythonRun::picture()
 py::array PythonRun::crossSection() const
 {
     requireOpen();
-    py::array_t<float> out({MEDIUM_SIZE, MEDIUM_SIZE});
-    float* to = out.mutable_data();
-    for (int y = 0; y < MEDIUM_SIZE; ++y) {
-        for (int x = 0; x < MEDIUM_SIZE; ++x) {
-            to[y * MEDIUM_SIZE + x] = (*::currentField)[x][y][MEDIUM_CENTER];
-        }
+    std::vector<float> cells(static_cast<std::size_t>(PLANE_CELLS));
+    for (int x = 0; x < MEDIUM_SIZE; ++x) {
+        gatherSliceRows(&(*::currentField)[0][0][0], MEDIUM_SIZE, MEDIUM_CENTER, x, 0, MEDIUM_SIZE,
+                        cells.data());
     }
-    return out;
+    return crossSectionOf(cells.data());
 }
 
 py::array PythonRun::axis() const
@@ -378,14 +369,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
     }
     const FrameRange& range = plan.range;
     const auto shown = [&range](int frame) { return inFrameRange(range, frame); };
-    const auto scripted = [&plan](int frame) {
-        for (const KeyPress& key : plan.keys) {
-            if (key.frame == frame) {
-                return key.command;
-            }
-        }
-        return Command::none;
-    };
+    const auto scripted = [&plan](int frame) { return scriptedCommand(plan.keys, frame); };
     const SweepCall call = planSweepCall(state_, frame_, range.last - 1, depth_, shown, scripted);
     std::vector<std::vector<float>> slices;
     slices.reserve(call.frames.size());

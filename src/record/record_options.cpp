@@ -309,15 +309,20 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     return result;
 }
 
+Command scriptedCommand(const std::vector<KeyPress>& keys, int frame)
+{
+    const auto key =
+        std::lower_bound(keys.begin(), keys.end(), frame,
+                         [](const KeyPress& press, int wanted) { return press.frame < wanted; });
+    return key != keys.end() && key->frame == frame ? key->command : Command::none;
+}
+
 Command recorderCommand(const RecordOptions& options, int frame, bool stop)
 {
     if (stop || frame >= options.frames.last) {
         return Command::quit;
     }
-    const auto key =
-        std::lower_bound(options.keys.begin(), options.keys.end(), frame,
-                         [](const KeyPress& press, int wanted) { return press.frame < wanted; });
-    return key != options.keys.end() && key->frame == frame ? key->command : Command::none;
+    return scriptedCommand(options.keys, frame);
 }
 
 std::string recordUsage()

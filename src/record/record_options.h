@@ -71,6 +71,10 @@ bool keepsWholeLevel(const RecordOptions& options, int frame);
 // The keys come back ordered by frame.
 bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error);
 
+// The command of the key that keys (ordered by frame, as parseKeyScript gives them) press on
+// the frame, or none.
+Command scriptedCommand(const std::vector<KeyPress>& keys, int frame);
+
 // The command of a frame of the run: quit on the last frame written or once the run must stop,
 // otherwise the scripted key of that frame, or none.
 Command recorderCommand(const RecordOptions& options, int frame, bool stop);
