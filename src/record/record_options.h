@@ -1,7 +1,7 @@
 // The recorder's command line: the frames to write, the scripted keys and the outputs.
 #pragma once
 
-#include "app/commands.h"
+#include "app/run_state.h"
 
 #include <string>
 #include <vector>
