@@ -354,7 +354,7 @@ std::string recordUsage()
            std::to_string(MAX_SWEEP_DEPTH) +
            ", advances the\n"
            "medium N time steps per pass (a sweep), 1 in single steps; unset, " +
-           std::to_string(DEFAULT_SWEEP_DEPTH) +
+           std::to_string(VECTOR_KERNEL_SWEEP_DEPTH) +
            " (1 with the\n"
            "portable kernel). A sweep of 4 moves a third of the memory of 4 single steps, and\n"
            "so pays where memory, not compute, bounds the step.\n"
