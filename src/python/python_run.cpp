@@ -209,12 +209,7 @@ std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, i
 {
     std::vector<KeyPress> parsed;
     std::string error;
-    if (!keys.empty() && !parseKeyScript(keys, parsed, error)) {
-        // The recorder's line names its option; here the argument is keys.
-        const std::string option = "--keys ";
-        if (error.rfind(option, 0) == 0) {
-            error = "keys=" + error.substr(option.size());
-        }
+    if (!keys.empty() && !parseKeyScript(keys, parsed, error, "keys=")) {
         raise(PyExc_ValueError, error);
     }
     for (const KeyPress& key : parsed) {
@@ -326,7 +321,7 @@ PythonRun::FramePlan PythonRun::planFrames(const std::string& frames, const std:
     FramePlan plan;
     plan.arrays = arrays;
     std::string error;
-    if (!parseFrameRange(frames, plan.range, error, "frames")) {
+    if (!parseFrameRange(frames, plan.range, error, "frames ")) {
         raise(PyExc_ValueError, error);
     }
     if (plan.range.first < frame_) {

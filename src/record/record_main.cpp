@@ -2,8 +2,8 @@
 // ones to its outputs: a PNG sequence, an H.264 film, the medium's values as HDF5, or several.
 #include "app/frame_loop.h"
 #include "app/frame_start.h"
-#include "app/kernel_choice.h"
 #include "app/memory_check.h"
+#include "app/requested_kernel.h"
 #include "app/sweep_depth_choice.h"
 #include "app/swept_frames.h"
 #include "medium/medium.h"
