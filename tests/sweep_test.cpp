@@ -4,6 +4,7 @@
 // sweep and for three in one call.
 #include "medium/sweep.h"
 #include "medium/kernel_catalogue.h"
+#include "medium/parallel_step.h"
 #include "medium/stencil.h"
 #include "medium/sweep_plan.h"
 #include "medium/sweep_schedule.h"
@@ -387,16 +388,20 @@ constexpr int SIZES[] = {3, 4, 5, 6, 7, 9, 12, 17, 24, 33, 47, 64, 90};
 // One test per depth, so that they run side by side.
 class SweepDepth : public ::testing::TestWithParam<int> {};
 
-// Each scenario on one cube size, the sizes taken in turn; single steps once, then the sweep on
-// every kernel at every thread count.
-TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
+// Each scenario of a depth on one cube size, the sizes taken in turn; single steps once, then
+// sweepWith(kernel, current, other, n, column, levels, depth, work) on each kernel at each
+// thread count.
+template <typename SweepWith>
+void expectEveryScenarioAsSingleSteps(int depth, const std::vector<StencilKernel>& kernels,
+                                      const std::vector<int>& threadCounts,
+                                      const SweepWith& sweepWith)
 {
-    const std::vector<Scenario> all = scenarios(GetParam());
+    const std::vector<Scenario> all = scenarios(depth);
     for (std::size_t caseNumber = 0; caseNumber < all.size(); ++caseNumber) {
         const Scenario& scenario = all[caseNumber];
-        const int n = SIZES[(caseNumber + GetParam()) % std::size(SIZES)];
+        const int n = SIZES[(caseNumber + depth) % std::size(SIZES)];
         SCOPED_TRACE("n " + std::to_string(n) + ", " + scenario.name);
-        std::mt19937 random(static_cast<std::uint32_t>(100 * GetParam() + caseNumber));
+        std::mt19937 random(static_cast<std::uint32_t>(100 * depth + caseNumber));
         const int column = static_cast<int>(caseNumber) % n;
         Cube first;
         Cube second;
@@ -418,8 +423,8 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
         }
         const Expected want = singleStepsOf(scenario, n, column, first, second, random);
         ASSERT_EQ(sweepProblem(n, want.levels), "");
-        for (StencilKernel kernel : supportedStencilKernels()) {
-            for (int threads : {1, 2, 3, 7, 15}) {
+        for (StencilKernel kernel : kernels) {
+            for (int threads : threadCounts) {
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                              std::to_string(threads) + " threads");
                 const ThreadCount count(threads);
@@ -436,16 +441,45 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 expectSweepGives(
                     want, first, second, n,
                     [&](float*& current, float*& other, const std::vector<SweepLevel>& levels) {
-                        sweepCubeWith(kernel, current, other, n, column, levels, scenario.depth,
-                                      work);
+                        sweepWith(kernel, current, other, n, column, levels, scenario.depth, work);
                     });
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
-                if (HasFatalFailure()) {
+                if (::testing::Test::HasFatalFailure()) {
                     return;
                 }
             }
         }
     }
+}
+
+TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
+{
+    expectEveryScenarioAsSingleSteps(
+        GetParam(), supportedStencilKernels(), {1, 2, 3, 7, 15},
+        [](StencilKernel kernel, float*& current, float*& other, int n, int column,
+           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
+            sweepCubeWith(kernel, current, other, n, column, levels, depth, work);
+        });
+}
+
+// The same with a spin budget of none: every wait of the sweeps' threads blocks at once, so the
+// count of those blocked and the wake on every move carry each call through. One kernel: the
+// waits are the schedule's, whatever steps the rows.
+TEST_P(SweepDepth, EveryCellAsSingleStepsGiveThemWithEveryWaitBlocked)
+{
+    if (GetParam() == 1) {
+        GTEST_SKIP() << "single steps have no waits between threads";
+    }
+    expectEveryScenarioAsSingleSteps(
+        GetParam(), {fastestStencilKernel()}, {2, 3, 7, 15},
+        [](StencilKernel kernel, float*& current, float*& other, int n, int column,
+           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
+            sweepCubeWithRunner(kernel, current, other, n, column, levels, depth, stepThreadCount(),
+                                [&work](const SweepJob& job) {
+                                    sweepInParallel(job, work, openMpTeam(),
+                                                    std::chrono::microseconds(0));
+                                });
+        });
 }
 
 // Runs every unit of a job on this thread in a random order that the readiness rule allows,

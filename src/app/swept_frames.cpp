@@ -221,12 +221,17 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         const SweepCall call =
             planSweepCall(state, next, callEnd, run.depth, run.shown, run.scripted);
         FrameBatch batch;
-        sweepPlannedCall(call, run.depth, [&](const CallFrame& frame) -> float* {
+        const auto gatherInto = [&](const CallFrame& frame) -> float* {
             std::vector<float>* slice = frame.shown ? queue.takeSlice() : nullptr;
             batch.push_back(
                 {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr});
             return slice != nullptr ? slice->data() : nullptr;
-        });
+        };
+        if (run.sweepCall) {
+            run.sweepCall(call, run.depth, gatherInto);
+        } else {
+            sweepPlannedCall(call, run.depth, gatherInto);
+        }
         queue.present(std::move(batch));
         state = call.after;
         next += static_cast<int>(call.frames.size());

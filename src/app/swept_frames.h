@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/frame_loop.h"
+#include "app/sweep_call_plan.h"
 #include "view/marks_labels.h"
 
 #include <SDL.h>
@@ -38,6 +39,12 @@ struct SweptFrames {
     // starts a call of sweeps, and its level is copied into a buffer of 0.97 GB, made once,
     // which holds one level at a time: the next such frame waits until it is presented.
     std::function<bool(int frame)> wholeLevel;
+    // Runs one planned call as sweepPlannedCall does, which runs it when this is null, on the
+    // process-wide medium. A test runs the calls on a small cube of its own here, with threads
+    // a race detector sees; a run with wholeLevel takes the process-wide medium's.
+    std::function<void(const SweepCall& call, int depth,
+                       const std::function<float*(const CallFrame& frame)>& gatherInto)>
+        sweepCall;
 };
 
 // Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter

@@ -7,6 +7,7 @@
 #include "medium/source.h"
 #include "medium/stencil_kernel.h"
 #include "medium/sweep_plan.h"
+#include "medium/thread_team.h"
 
 #include <functional>
 #include <string>
@@ -36,9 +37,10 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
 // roles again if reverseAfter. current and other name the roles before and come back naming
 // them after. The levels go in sweeps of depth levels (1 ... MAX_SWEEP_DEPTH; the last sweep may
 // have fewer), each sweep's first tiles starting while the last ones of the sweep before still
-// run; depth 1 gives single steps. Steps with the given kernel, which must be supported, on
-// stepThreadCount() threads. The calling thread runs work, if given, first, then joins; work
-// must not touch the cube. sweepProblem must be empty.
+// run; depth 1 gives single steps. Steps with the given kernel, which must be supported, on the
+// team's threads (stepThreadCount() of OpenMP's unless a test gives another). The calling thread
+// runs work, if given, first, then joins; work must not touch the cube. sweepProblem must be
+// empty.
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, int depth,
-                   const std::function<void()>& work = {});
+                   const std::function<void()>& work = {}, const ThreadTeam& team = openMpTeam());
