@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/commands.h"
+#include "medium/probe_cells.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct RecordOptions {
     std::string dataFile;  // the HDF5 time series of the medium's values; empty for none
     // The written frames whose whole level the data file keeps as well; empty for none.
     std::vector<FrameRange> volumeFrames;
+    // Cells whose values the data file keeps at every frame from frames.first to frames.last, in
+    // the order given; empty for none.
+    std::vector<ProbeCell> probes;
     std::vector<std::string> arguments;  // the command line after the program's name
 };
 
@@ -49,7 +53,8 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after '='; each may be given once. Nothing on disk is looked at.
+// or after '='; each may be given once, but --probe once for each cell. Nothing on disk is looked
+// at.
 ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments);
 
 // "A-B" or "A-B:STEP" with 0 <= A <= B <= RECORD_FRAME_LIMIT and STEP >= 1. On failure answers
@@ -66,6 +71,10 @@ bool inFrameRange(const FrameRange& range, int frame);
 
 // Whether the data file keeps the frame's whole level.
 bool keepsWholeLevel(const RecordOptions& options, int frame);
+
+// "Z,Y,X": one probed cell of the medium, each index 0 to MEDIUM_SIZE - 1. On failure answers
+// false and says why in error, naming --probe.
+bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error);
 
 // "r@540,r@560,...": r (or R) at a frame; b is refused, as is a second key on one frame.
 // The keys come back ordered by frame.
