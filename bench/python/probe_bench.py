@@ -50,6 +50,28 @@ with wave_medium.Run() as run:
     return float(done.stdout.split()[-1])
 
 
+def pairedJob(frames, pairs):
+    """In one run: advance(frames) without probes and with 100, in turn, pairs times; answers
+    both lists of seconds. The least of each is the figure least disturbed by a busy host."""
+    code = f"""
+import time, wave_medium
+without, with_ = [], []
+with wave_medium.Run() as run:
+    run.advance(481)  # past the source, so that every call costs the same
+    for pair in range({pairs}):
+        for probed in ((False, True) if pair % 2 == 0 else (True, False)):
+            start = time.perf_counter()
+            run.advance({frames}, probes={probeCells()!r} if probed else None)
+            (with_ if probed else without).append(time.perf_counter() - start)
+print(without, with_)
+"""
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          check=True)
+    without, _, with_ = done.stdout.strip().partition("] [")
+    return ([float(t) for t in without.strip("[]").split(",")],
+            [float(t) for t in with_.strip("[]").split(",")])
+
+
 def recorderJob(frames, probed):
     with tempfile.TemporaryDirectory(prefix="probe-bench-") as folder:
         arguments = [str(RECORDER), "--frames", f"0-{frames}:100", "--data", "run.h5"]
@@ -103,7 +125,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--frames", type=int, default=300)
     parser.add_argument("--rounds", type=int, default=4)
+    parser.add_argument("--paired", type=int, default=0,
+                        help="instead: this many pairs of advance(FRAMES) in one run, in turn")
     options = parser.parse_args()
+    if options.paired:
+        steal = Steal()
+        without, with_ = pairedJob(options.frames, options.paired)
+        st = steal.stop()
+        print(f"processor: {processor()}; steal (st) median {statistics.median(st)} %, max "
+              f"{max(st)} %; run queue (r) median {statistics.median(steal.queue)}")
+        print(f"one run, {options.paired} pairs of advance({options.frames}): least "
+              f"{min(without):.4f} s without probes, {min(with_):.4f} s with {PROBES}; ratio of "
+              f"the least {min(with_) / min(without):.4f}; median of the pairs' ratios "
+              f"{statistics.median(b / a for a, b in zip(without, with_)):.4f}")
+        return
     jobs = [("module", moduleJob, False), ("module", moduleJob, True),
             ("recorder", recorderJob, False), ("recorder", recorderJob, True)]
     times = {(name, probed): [] for name, _, probed in jobs}
