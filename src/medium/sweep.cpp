@@ -43,6 +43,9 @@ void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int 
     if (level.gathered != nullptr) {
         gatherSliceCells(current, n, gatherColumn, level.gathered, false);
     }
+    if (level.probed != nullptr) {
+        level.probes->gatherAll(current, level.probed);
+    }
     if (level.source != nullptr) {
         applyImpulseBlock(other, n, *level.source, -1);
         applyImpulseBlock(current, n, *level.source, 1);
@@ -88,6 +91,14 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
             return "level " + std::to_string(level) + " has a source right after a reversal";
         }
     }
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const SweepLevel& at = levels[level];
+        if ((at.probes == nullptr) != (at.probed == nullptr) ||
+            (at.probes != nullptr && at.probes->n() != n)) {
+            return "the probes of level " + std::to_string(level) +
+                   " come without their values or are not this cube's";
+        }
+    }
     return {};
 }
 
@@ -111,6 +122,10 @@ void sweepCubeWithRunner(StencilKernel kernel, float*& current, float*& other, i
         if (levels[level].gathered != nullptr) {
             gatherSliceCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,
                              levels[level].gathered, true);
+        }
+        if (levels[level].probed != nullptr) {
+            levels[level].probes->gatherOuter(job.overwritesCurrent[level] ? current : other,
+                                              levels[level].probed);
         }
     }
     // The first level's source subtracts from the level it reads as neighbours before any unit

@@ -59,6 +59,9 @@ void sweepStreamUnit(const SweepJob& job, int sweep, int stream, int front, int 
     if (at.gathered != nullptr) {
         gatherSliceRows(overwritten, n, job.gatherColumn, z, rows.yBegin, rows.yEnd, at.gathered);
     }
+    if (at.probed != nullptr) {
+        at.probes->gatherRows(overwritten, z, rows.yBegin, rows.yEnd, at.probed);
+    }
     // The source adds to the level the step reads its centre cell from and overwrites, and
     // subtracts from the level whose neighbours it reads. The subtraction went in when that
     // level was written (below); the addition goes in here, just before the step.

@@ -225,13 +225,15 @@ std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, i
 }
 
 void PythonRun::runCall(const SweepCall& call,
-                        const std::function<float*(const CallFrame& frame)>& gatherInto)
+                        const std::function<float*(const CallFrame& frame)>& gatherInto,
+                        const ProbeCells* probes,
+                        const std::function<float*(const CallFrame& frame)>& probeInto)
 {
     {
         BusyRun busy(busy_);
         py::gil_scoped_release unlocked;
         ModuleThreads threads;
-        sweepPlannedCall(call, depth_, gatherInto);
+        sweepPlannedCall(call, depth_, gatherInto, probes, probeInto);
     }
     for (const CallFrame& frame : call.frames) {
         if (frame.effects.reversed) {
@@ -242,7 +244,7 @@ void PythonRun::runCall(const SweepCall& call,
     frame_ += static_cast<int>(call.frames.size());
 }
 
-void PythonRun::advance(int count, const std::string& keys)
+void PythonRun::advance(int count, const std::string& keys, const ProbeCells* probes, float* probed)
 {
     requireOpen();
     if (count < 0) {
@@ -255,12 +257,46 @@ void PythonRun::advance(int count, const std::string& keys)
     const int last = frame_ + count - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
     const auto scripted = [&pressed](int frame) { return scriptedCommand(pressed, frame); };
+    const int first = frame_;
+    const auto probeInto = [&](const CallFrame& frame) -> float* {
+        return probed + static_cast<std::size_t>(frame.frame - first) * probes->size();
+    };
     while (frame_ <= last) {
         const SweepCall call = planSweepCall(
             state_, frame_, last, depth_, [](int) { return false; }, scripted);
-        runCall(call, [](const CallFrame&) -> float* { return nullptr; });
+        runCall(
+            call, [](const CallFrame&) -> float* { return nullptr; }, probes,
+            probed != nullptr ? std::function<float*(const CallFrame&)>(probeInto) : nullptr);
         checkSignals();
     }
+}
+
+py::object PythonRun::advanceProbed(int count, const std::string& keys,
+                                    const std::optional<std::vector<std::array<int, 3>>>& probes)
+{
+    if (!probes) {
+        advance(count, keys);
+        return py::none();
+    }
+    std::vector<ProbeCell> cells;
+    for (std::size_t k = 0; k < probes->size(); ++k) {
+        const std::array<int, 3>& cell = (*probes)[k];
+        if (std::any_of(cell.begin(), cell.end(),
+                        [](int index) { return index < 0 || index >= MEDIUM_SIZE; })) {
+            raise(PyExc_ValueError, "probes[" + std::to_string(k) + "] = (" +
+                                        std::to_string(cell[0]) + ", " + std::to_string(cell[1]) +
+                                        ", " + std::to_string(cell[2]) +
+                                        ") lies outside the medium, whose indices are 0 to " +
+                                        std::to_string(MEDIUM_SIZE - 1));
+        }
+        cells.push_back({cell[0], cell[1], cell[2]});
+    }
+    const ProbeCells probed(MEDIUM_SIZE, std::move(cells));
+    py::array_t<float> values(
+        {static_cast<py::ssize_t>(std::max(count, 0)), static_cast<py::ssize_t>(probed.size())});
+    advance(count, keys, probed.size() > 0 ? &probed : nullptr,
+            probed.size() > 0 ? values.mutable_data() : nullptr);
+    return values;
 }
 
 py::array PythonRun::currentField() const

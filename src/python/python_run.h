@@ -6,12 +6,14 @@
 #include "app/commands.h"
 #include "app/frame_loop.h"
 #include "app/sweep_call_plan.h"
+#include "medium/probe_cells.h"
 #include "medium/stencil_kernel.h"
 #include "record/record_options.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,8 +62,16 @@ public:
     int sweepDepth() const { return depth_; }
 
     // Runs frames frame() ... frame() + count - 1 with the keys given ("r@540,r@560"), each key
-    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C.
-    void advance(int count, const std::string& keys);
+    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C. Where
+    // probes are given, probed[i * probes->size() + k] becomes cell k at frame frame() + i, read
+    // from the level the view reads as the slice is.
+    void advance(int count, const std::string& keys, const ProbeCells* probes = nullptr,
+                 float* probed = nullptr);
+
+    // advance() for Python: None, or with probes the (count, points) float32 array of their
+    // values; raises ValueError for a cell outside the medium.
+    pybind11::object advanceProbed(int count, const std::string& keys,
+                                   const std::optional<std::vector<std::array<int, 3>>>& probes);
 
     pybind11::array currentField() const;
     pybind11::array otherField() const;
@@ -88,7 +98,9 @@ private:
     // Runs one planned call without the GIL, then moves the run on by it; slices as
     // sweepPlannedCall's gatherInto.
     void runCall(const SweepCall& call,
-                 const std::function<float*(const CallFrame& frame)>& gatherInto);
+                 const std::function<float*(const CallFrame& frame)>& gatherInto,
+                 const ProbeCells* probes = nullptr,
+                 const std::function<float*(const CallFrame& frame)>& probeInto = {});
     std::vector<KeyPress> parseKeys(const std::string& keys, int first, int last) const;
     pybind11::array drawnPicture(const std::function<void()>& draw);
 

@@ -128,7 +128,8 @@ source and step advance() runs next.)")
         .def_property_readonly("kernel", &PythonRun::kernel, "The kernel the medium steps with.")
         .def_property_readonly("sweep_depth", &PythonRun::sweepDepth,
                                "Time steps per pass over the medium (1 for single steps).")
-        .def("advance", &PythonRun::advance, py::arg("n"), py::arg("keys") = "",
+        .def("advance", &PythonRun::advanceProbed, py::arg("n"), py::arg("keys") = "",
+             py::arg("probes") = py::none(),
              R"(Run n frames: each frame's source, step, key and count, as the window
 program runs them, by single steps or sweeps with the same bits.
 
@@ -136,6 +137,14 @@ keys: the recorder's --keys, such as "r@540,r@560": r pressed during those
     frames, each one of the n frames run. r reverses time from frame 529 on and
     does nothing before; reaching frame 576 reverses time once; the source runs
     through frame 480.
+probes: cells (z, y, x) of the medium, current_field's index order (plane,
+    row, column; x fastest in memory), such as [(312, 312, 312)], read at every
+    frame from the level the picture shows, as its cross-section is gathered, at
+    no cost of their own. With probes, advance returns an (n, len(probes))
+    float32 array: row t holds the cells at frame frame + t as current_field held
+    them when that frame began (row 0: before this call). A cell may be given
+    twice; an index outside 0 to 623 raises ValueError before any frame runs.
+    Without probes, None.
 
 The GIL is released while the medium steps. Ctrl+C raises KeyboardInterrupt
 after the frame or call of sweeps under way; frame then still names the field.)")

@@ -4,6 +4,7 @@
 #include "app/decimal.h"
 #include "app/one_line.h"
 #include "app/sweep_depth_choice.h"
+#include "medium/medium_size.h"
 #include "medium/sweep_plan.h"
 
 #include <algorithm>
@@ -83,6 +84,37 @@ bool keepsWholeLevel(const RecordOptions& options, int frame)
                        [frame](const FrameRange& range) { return inFrameRange(range, frame); });
 }
 
+bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error)
+{
+    const std::string last = std::to_string(MEDIUM_SIZE - 1);
+    const std::string_view all(text);
+    const std::size_t first = all.find(',');
+    const std::size_t second = first == std::string_view::npos ? first : all.find(',', first + 1);
+    if (second == std::string_view::npos || all.find(',', second + 1) != std::string_view::npos) {
+        return fail(error, "--probe " + quoted(text) +
+                               ": expected Z,Y,X, the plane, row and column of one cell, as in "
+                               "312,312,312");
+    }
+    const std::string_view parts[] = {
+        all.substr(0, first), all.substr(first + 1, second - first - 1), all.substr(second + 1)};
+    const char* names[] = {"Z", "Y", "X"};
+    int indices[3] = {};
+    constexpr int ABOVE_ANY_INDEX = 1000000;
+    for (int k = 0; k < 3; ++k) {
+        if (!parseDecimal(parts[k], ABOVE_ANY_INDEX, indices[k])) {
+            return fail(error, "--probe " + quoted(text) + ": " + names[k] +
+                                   " is a whole number 0 to " + last);
+        }
+        if (indices[k] > MEDIUM_SIZE - 1) {
+            return fail(error, "--probe " + quoted(text) + ": " + names[k] + " = " +
+                                   std::to_string(indices[k]) +
+                                   " lies outside the medium, whose cells are 0 to " + last);
+        }
+    }
+    cell = {indices[0], indices[1], indices[2]};
+    return true;
+}
+
 ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments)
 {
     using Action = ParsedCommandLine::Action;
@@ -123,7 +155,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             }
         }
         const bool takesValue = name == "--frames" || name == "--keys" || name == "--fps" ||
-                                name == "--volume" || path != nullptr;
+                                name == "--volume" || name == "--probe" || path != nullptr;
         if (!takesValue) {
             return failed("unknown option " + quoted(name));
         }
@@ -159,6 +191,12 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
                               ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
             }
+        } else if (name == "--probe") {
+            ProbeCell cell;
+            if (!parseProbeCell(value, cell, error)) {
+                return failed(error);
+            }
+            options.probes.push_back(cell);
         } else if (name == "--volume") {
             given = haveVolume;
             haveVolume = true;
@@ -202,6 +240,9 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     if (haveVolume && options.dataFile.empty()) {
         return failed("--volume applies to the data file only: add --data FILE.h5");
     }
+    if (!options.probes.empty() && options.dataFile.empty()) {
+        return failed("--probe applies to the data file only: add --data FILE.h5");
+    }
     // A whole level is kept beside its frame's slice and time step, so only at a frame written.
     for (const FrameRange& range : options.volumeFrames) {
         for (int frame = range.first; frame <= range.last; frame += range.step) {
@@ -236,7 +277,7 @@ std::string recordUsage()
     return std::string("Usage: ") + RECORDER_NAME +
            " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...]\n"
            "                          [--out FOLDER] [--video FILE.mp4 [--fps N]]\n"
-           "                          [--data FILE.h5 [--volume FRAMES]]\n"
+           "                          [--data FILE.h5 [--volume FRAMES] [--probe Z,Y,X ...]]\n"
            "\n"
            "Runs the wave medium headless, exactly as the interactive program would, from frame 0\n"
            "to the last frame asked for, and writes the chosen frames as pictures, a film or\n"
@@ -253,6 +294,9 @@ std::string recordUsage()
            "                              time series, and FILE.xdmf beside it for ParaView\n"
            "  --volume FRAMES             keep the whole 624^3 level (0.97 GB) in FILE.h5 too,\n"
            "                              at these written frames: 600, or 0-1200:300,601\n"
+           "  --probe Z,Y,X               keep the cell level[Z][Y][X] (plane, row, column, each\n"
+           "                              0 to 623) at every frame from FIRST to LAST, written\n"
+           "                              or not, in FILE.h5's dataset probes; once per cell\n"
            "  --help, --version           print this text or the version and exit\n"
            "\n"
            "Only the frames written are drawn; they are drawn, encoded and written on a thread\n"

@@ -3,6 +3,7 @@
 
 #include "app/frame_syntax.h"
 #include "app/run_state.h"
+#include "medium/probe_cells.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct RecordOptions {
     std::string dataFile;  // the HDF5 time series of the medium's values; empty for none
     // The written frames whose whole level the data file keeps as well; empty for none.
     std::vector<FrameRange> volumeFrames;
+    // Cells whose values the data file keeps at every frame from frames.first to frames.last, in
+    // the order given; empty for none.
+    std::vector<ProbeCell> probes;
     std::vector<std::string> arguments;  // the command line after the program's name
 };
 
@@ -33,7 +37,8 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after '='; each may be given once. Nothing on disk is looked at.
+// or after '='; each may be given once, but --probe once for each cell. Nothing on disk is looked
+// at.
 ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& arguments);
 
 // "600" or a list of such frames and ranges as --frames takes them: "0-1200:300,601". On failure
@@ -42,6 +47,10 @@ bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
 
 // Whether the data file keeps the frame's whole level.
 bool keepsWholeLevel(const RecordOptions& options, int frame);
+
+// "Z,Y,X": one probed cell of the medium, each index 0 to MEDIUM_SIZE - 1. On failure answers
+// false and says why in error, naming --probe.
+bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error);
 
 // The command of a frame of the run: quit on the last frame written or once the run must stop,
 // otherwise the scripted key of that frame, or none.

@@ -267,3 +267,36 @@ def testDocstrings():
         assert member.__doc__ and member.__doc__.strip(), member
     assert "KeyboardInterrupt" in wave_medium.Run.advance.__doc__
     assert wave_medium.Run.__module__ == "wave_medium"
+
+
+def testProbesAreTheFieldsCellsAtEveryFrame():
+    # Cells by the source, on the cross-section's plane, on the faces and corners, one twice;
+    # 37 frames of sweeps (several calls) against the field frame by frame in single steps.
+    cells = [(CENTRE, CENTRE, CENTRE), (300, 290, 305), (330, 312, CENTRE), (0, 0, 0),
+             (623, 623, 623), (1, 622, 311), (300, 290, 305), (CENTRE, 5, 620)]
+    index = tuple(numpy.array(cells).T)
+    with wave_medium.Run(sweep_depth=4) as run:
+        run.advance(2)
+        before = run.current_field[index].copy()
+        probed = run.advance(37, probes=cells)
+        assert run.frame == 39
+        assert probed.shape == (37, len(cells)) and probed.dtype == numpy.float32
+        assert numpy.array_equal(probed[0].view(numpy.uint32), before.view(numpy.uint32))
+        assert len(set(probed[:, 0].tolist())) == 37  # the source moves the centre every frame
+        empty = run.advance(2, probes=[])
+        assert empty.shape == (2, 0) and empty.dtype == numpy.float32
+        assert run.advance(0, probes=cells).shape == (0, len(cells))
+        assert run.advance(1) is None
+        for bad, says in [([(0, 0, 624)], r"probes\[0\] = \(0, 0, 624\) lies outside"),
+                          ([(1, 2, 3), (-1, 0, 0)], r"probes\[1\] = \(-1, 0, 0\)")]:
+            with pytest.raises(ValueError, match=says):
+                run.advance(1, probes=bad)
+        with pytest.raises(TypeError):
+            run.advance(1, probes=[(1, 2)])
+        assert run.frame == 42
+    with wave_medium.Run(sweep_depth=1) as run:
+        run.advance(2)
+        for t in range(37):
+            field = run.current_field[index]
+            assert numpy.array_equal(probed[t].view(numpy.uint32), field.view(numpy.uint32)), t
+            run.advance(1)

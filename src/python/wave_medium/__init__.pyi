@@ -4,7 +4,9 @@ Run() holds the process-wide medium (two 0.97 GB arrays): one run per process.
 step() updates the caller's own cubes, with none of the medium's memory.
 """
 
+from collections.abc import Sequence
 from types import TracebackType
+from typing import overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -106,8 +108,21 @@ class Run:
     @property
     def sweep_depth(self) -> int:
         """Time steps per pass over the medium (1 for single steps)."""
-    def advance(self, n: int, keys: str = "") -> None:
+    @overload
+    def advance(self, n: int, keys: str = "", probes: None = None) -> None: ...
+    @overload
+    def advance(
+        self, n: int, keys: str = "", *, probes: Sequence[tuple[int, int, int]]
+    ) -> NDArray[np.float32]: ...
+    @overload
+    def advance(
+        self, n: int, keys: str, probes: Sequence[tuple[int, int, int]]
+    ) -> NDArray[np.float32]:
         """Run n frames; keys as the recorder's --keys ("r@540,r@560"), each on one of them.
+
+        probes: cells (z, y, x) in current_field's index order; then returns (n, len(probes))
+        float32, row t the cells at frame frame + t as current_field held them then (row 0:
+        before the call). Outside 0 to 623: ValueError. Without probes, None.
 
         The GIL is released; Ctrl+C raises KeyboardInterrupt after the call of sweeps under way,
         with frame still naming the field.
