@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace py = pybind11;
 
@@ -125,12 +124,14 @@ py::array axisArray(const AxisCells& axis)
 
 // Marks the run busy while a call runs without the GIL, so that another Python thread cannot
 // start a second call on the same medium meanwhile.
+constexpr const char* BUSY_MESSAGE = "the run is busy in another thread";
+
 class BusyRun {
 public:
     explicit BusyRun(bool& busy) : busy_(busy)
     {
         if (busy_) {
-            raise(PyExc_RuntimeError, "the run is busy in another thread");
+            raise(PyExc_RuntimeError, BUSY_MESSAGE);
         }
         busy_ = true;
     }
@@ -146,6 +147,8 @@ private:
 
 PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int> sweepDepth)
 {
+    // First: a forked child holds its parent's open run, and its threads would never answer.
+    requireThreadsOfThisProcess();
     if (openRun != nullptr) {
         raise(PyExc_RuntimeError,
               "a run is already open in this process, and the medium is process-wide: close it "
@@ -186,7 +189,7 @@ void PythonRun::close()
         return;
     }
     if (busy_) {
-        raise(PyExc_RuntimeError, "the run is busy in another thread");
+        raise(PyExc_RuntimeError, BUSY_MESSAGE);
     }
     closed_ = true;
     openRun = nullptr;
@@ -200,9 +203,48 @@ void PythonRun::requireOpen() const
     }
 }
 
+void PythonRun::requireIdle() const
+{
+    requireOpen();
+    if (busy_) {
+        raise(PyExc_RuntimeError, BUSY_MESSAGE);
+    }
+}
+
+int PythonRun::frame() const
+{
+    requireOpen();
+    return frame_;
+}
+
+int PythonRun::counter() const
+{
+    requireOpen();
+    return state_.frameCounter;
+}
+
+bool PythonRun::sourceActive() const
+{
+    requireOpen();
+    return state_.sourceActive;
+}
+
+int PythonRun::timeDirection() const
+{
+    requireOpen();
+    return timeDirection_;
+}
+
 std::string PythonRun::kernel() const
 {
+    requireOpen();
     return stencilKernelName(kernel_);
+}
+
+int PythonRun::sweepDepth() const
+{
+    requireOpen();
+    return depth_;
 }
 
 std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, int last) const
@@ -247,17 +289,27 @@ void PythonRun::runCall(const SweepCall& call,
     frame_ += static_cast<int>(call.frames.size());
 }
 
-void PythonRun::advance(int count, const std::string& keys)
+void PythonRun::advance(const py::object& count, const std::string& keys)
 {
     requireOpen();
-    if (count < 0) {
-        raise(PyExc_ValueError, "n=" + std::to_string(count) + ": give a frame count from 0 on");
+    const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
+    if (!whole) {
+        PyErr_Clear();
+        raise(PyExc_TypeError, "n=" + std::string(py::repr(count)) +
+                                   ": give a whole number of frames");
     }
-    if (count > std::numeric_limits<int>::max() - frame_) {
-        raise(PyExc_ValueError,
-              "n=" + std::to_string(count) + ": past the last frame a run counts");
+    int overflow = 0;
+    const long long asked = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    const std::string text = py::str(whole);
+    if (overflow < 0 || (overflow == 0 && asked < 0)) {
+        raise(PyExc_ValueError, "n=" + text + ": give a frame count from 0 on");
     }
-    const int last = frame_ + count - 1;
+    if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame_) {
+        raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame_) +
+                                    ", and a run ends by frame " +
+                                    std::to_string(RUN_FRAME_LIMIT) + " at the latest");
+    }
+    const int last = frame_ + static_cast<int>(asked) - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
     const auto scripted = [&pressed](int frame) { return scriptedCommand(pressed, frame); };
     while (frame_ <= last) {
@@ -270,13 +322,13 @@ void PythonRun::advance(int count, const std::string& keys)
 
 py::array PythonRun::currentField() const
 {
-    requireOpen();
+    requireIdle();
     return fieldView(*::currentField);
 }
 
 py::array PythonRun::otherField() const
 {
-    requireOpen();
+    requireIdle();
     return fieldView(*::otherField);
 }
 
@@ -304,7 +356,7 @@ py::array PythonRun::picture()
 
 py::array PythonRun::crossSection() const
 {
-    requireOpen();
+    requireIdle();
     std::vector<float> cells(static_cast<std::size_t>(PLANE_CELLS));
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         gatherSliceRows(&(*::currentField)[0][0][0], MEDIUM_SIZE, MEDIUM_CENTER, x, 0, MEDIUM_SIZE,
@@ -315,7 +367,7 @@ py::array PythonRun::crossSection() const
 
 py::array PythonRun::axis() const
 {
-    requireOpen();
+    requireIdle();
     return axisArray(centreAxis());
 }
 
@@ -415,6 +467,5 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         }
         ++next;
     }
-    checkSignals();
     return yielded;
 }

@@ -36,6 +36,9 @@ struct FrameArrays {
     bool axis = false;
 };
 
+// The last frame a run reaches: the last that frames() and the recorder's --frames name.
+constexpr int RUN_FRAME_LIMIT = RECORD_FRAME_LIMIT;
+
 // One run of the process-wide medium; at most one is open in a process.
 class PythonRun {
 public:
@@ -52,17 +55,25 @@ public:
     void close();
     bool closed() const { return closed_; }
 
-    int frame() const { return frame_; }
-    int counter() const { return state_.frameCounter; }
-    bool sourceActive() const { return state_.sourceActive; }
-    int timeDirection() const { return timeDirection_; }
+    // Whether a call of this run works without the GIL now, in another Python thread.
+    bool busy() const { return busy_; }
+
+    // The run's state: raise ValueError once closed. Another thread's call does not change them
+    // while it works without the GIL; they change between its calls of sweeps.
+    int frame() const;
+    int counter() const;
+    bool sourceActive() const;
+    int timeDirection() const;
     std::string kernel() const;
-    int sweepDepth() const { return depth_; }
+    int sweepDepth() const;
 
     // Runs frames frame() ... frame() + count - 1 with the keys given ("r@540,r@560"), each key
-    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C.
-    void advance(int count, const std::string& keys);
+    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C. Any
+    // whole number (an int, or what converts as an index does): one that would take the run
+    // past RUN_FRAME_LIMIT raises ValueError.
+    void advance(const pybind11::object& count, const std::string& keys);
 
+    // What reads the medium raises RuntimeError while another thread's call works on it.
     pybind11::array currentField() const;
     pybind11::array otherField() const;
     pybind11::array picture();
@@ -80,11 +91,14 @@ public:
 
     // The next frames of a plan: one call of sweeps from frame() toward the range's last frame,
     // which yields the call's frames of the range (perhaps none); at the range's last frame, that
-    // frame itself from the field, without stepping, and lastYielded becomes true.
+    // frame itself from the field, without stepping, and lastYielded becomes true. Ctrl+C is
+    // left for the caller, which keeps the frames first.
     std::vector<YieldedFrame> nextFrames(const FramePlan& plan, bool& lastYielded);
 
 private:
     void requireOpen() const;
+    // requireOpen, then RuntimeError while another thread's call works on the medium.
+    void requireIdle() const;
     // Runs one planned call without the GIL, then moves the run on by it; slices as
     // sweepPlannedCall's gatherInto.
     void runCall(const SweepCall& call,
