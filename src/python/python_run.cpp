@@ -122,6 +122,24 @@ py::array axisArray(const AxisCells& axis)
     return out;
 }
 
+// An array of a frame that a call has run, made again where Ctrl+C interrupted Python code that
+// making it ran (NumPy's, the first time): the frame must not be lost, so interrupted is set and
+// Ctrl+C is raised again once the call's frames are kept.
+template <class Make>
+py::object madeDespiteCtrlC(bool& interrupted, const Make& make)
+{
+    for (;;) {
+        try {
+            return make();
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_KeyboardInterrupt)) {
+                throw;
+            }
+            interrupted = true;
+        }
+    }
+}
+
 // Marks the run busy while a call runs without the GIL, so that another Python thread cannot
 // start a second call on the same medium meanwhile.
 constexpr const char* BUSY_MESSAGE = "the run is busy in another thread";
@@ -404,7 +422,6 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         if (lastYielded) {
             return yielded;
         }
-        lastYielded = true;
         YieldedFrame frame;
         stateNow(frame);
         if (plan.arrays.picture) {
@@ -417,6 +434,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
             frame.axis = axis();
         }
         yielded.push_back(std::move(frame));
+        lastYielded = true;  // only once it is made: an error or Ctrl+C before leaves it to come
         return yielded;
     }
     const FrameRange& range = plan.range;
@@ -447,6 +465,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         return slices.back().data();
     });
     std::size_t next = 0;
+    bool interrupted = false;
     for (const CallFrame& frame : call.frames) {
         if (!frame.shown) {
             continue;
@@ -454,18 +473,25 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         YieldedFrame& out = yielded[next];
         const GatheredSlice cells = slices[next].data();
         if (plan.arrays.picture) {
-            out.picture = drawnPicture([&frame, cells] {
-                drawGatheredFrame(frameParts->screen, frameParts->art.markSurface,
-                                  frameParts->art.labels, frame.drawn, cells);
+            out.picture = madeDespiteCtrlC(interrupted, [this, &frame, cells] {
+                return drawnPicture([&frame, cells] {
+                    drawGatheredFrame(frameParts->screen, frameParts->art.markSurface,
+                                      frameParts->art.labels, frame.drawn, cells);
+                });
             });
         }
         if (plan.arrays.crossSection) {
-            out.crossSection = crossSectionOf(cells);
+            out.crossSection =
+                madeDespiteCtrlC(interrupted, [cells] { return crossSectionOf(cells); });
         }
         if (plan.arrays.axis) {
-            out.axis = axisArray(centreAxisOf(cells));
+            out.axis = madeDespiteCtrlC(interrupted,
+                                        [cells] { return axisArray(centreAxisOf(cells)); });
         }
         ++next;
+    }
+    if (interrupted) {
+        PyErr_SetInterrupt();  // for the caller, once it keeps the frames
     }
     return yielded;
 }

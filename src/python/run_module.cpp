@@ -8,6 +8,8 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -37,6 +39,11 @@ public:
     YieldedFrame next()
     {
         if (pending_.empty()) {
+            if (failedAt_) {
+                throw py::value_error("this iteration ended at frame " +
+                                      std::to_string(*failedAt_) +
+                                      " with the error raised there; run.frames() starts anew");
+            }
             if (run_->frame() != expected_) {
                 throw py::value_error("the run was advanced outside this iteration, from frame " +
                                       std::to_string(expected_) + " to " +
@@ -44,7 +51,17 @@ public:
             }
             // A call may hold none of the range's frames (a step larger than a call).
             while (pending_.empty() && !lastYielded_) {
-                for (YieldedFrame& frame : run_->nextFrames(plan_, lastYielded_)) {
+                std::vector<YieldedFrame> frames;
+                try {
+                    frames = run_->nextFrames(plan_, lastYielded_);
+                } catch (...) {
+                    // Where the run moved on, the call's frames are lost: say so from then on.
+                    if (!run_->closed() && run_->frame() != expected_) {
+                        failedAt_ = run_->frame();
+                    }
+                    throw;
+                }
+                for (YieldedFrame& frame : frames) {
                     pending_.push_back(std::move(frame));
                 }
                 expected_ = run_->frame();
@@ -66,6 +83,7 @@ private:
     std::deque<YieldedFrame> pending_;
     bool lastYielded_ = false;
     int expected_;
+    std::optional<int> failedAt_;
 };
 
 }  // namespace
