@@ -313,8 +313,8 @@ void PythonRun::advance(const py::object& count, const std::string& keys)
     const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
     if (!whole) {
         PyErr_Clear();
-        raise(PyExc_TypeError, "n=" + std::string(py::repr(count)) +
-                                   ": give a whole number of frames");
+        raise(PyExc_TypeError,
+              "n=" + std::string(py::repr(count)) + ": give a whole number of frames");
     }
     int overflow = 0;
     const long long asked = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
@@ -324,8 +324,8 @@ void PythonRun::advance(const py::object& count, const std::string& keys)
     }
     if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame_) {
         raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame_) +
-                                    ", and a run ends by frame " +
-                                    std::to_string(RUN_FRAME_LIMIT) + " at the latest");
+                                    ", and a run ends by frame " + std::to_string(RUN_FRAME_LIMIT) +
+                                    " at the latest");
     }
     const int last = frame_ + static_cast<int>(asked) - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
@@ -485,8 +485,8 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
                 madeDespiteCtrlC(interrupted, [cells] { return crossSectionOf(cells); });
         }
         if (plan.arrays.axis) {
-            out.axis = madeDespiteCtrlC(interrupted,
-                                        [cells] { return axisArray(centreAxisOf(cells)); });
+            out.axis =
+                madeDespiteCtrlC(interrupted, [cells] { return axisArray(centreAxisOf(cells)); });
         }
         ++next;
     }

@@ -178,6 +178,9 @@ keys: the recorder's --keys, such as "r@540,r@560": r pressed during those
     does nothing before; reaching frame 576 reverses time once; the source runs
     through frame 480.
 
+n: a whole number from 0 on; one that would take the run past frame 99999 (the
+    last that frames() and the recorder name) raises ValueError.
+
 The GIL is released while the medium steps. Ctrl+C raises KeyboardInterrupt
 after the frame or call of sweeps under way; frame then still names the field.)")
         .def_property_readonly(
@@ -226,7 +229,8 @@ for, while the medium advances by the recorder's calls of sweeps. When the
 iteration ends the run is at frame LAST (the last yielded).
 
 Ctrl+C raises KeyboardInterrupt after the call of sweeps under way; the run's
-frame then names its field.)")
+frame then names its field, and iterating on yields the frames that follow,
+none dropped.)")
         .def("__repr__", [](const PythonRun& run) {
             return std::string("<wave_medium.Run ") +
                    (run.closed() ? "closed" : "at frame " + std::to_string(run.frame())) + ">";

@@ -7,7 +7,7 @@
 // What the module's two extension modules share of their threads. Each links its own copy of
 // this room, so _cube owns the record and _run takes it over when it loads (shareThreadRecord).
 struct ThreadRecord {
-    std::atomic<int> chosen{0};           // 0 until set: OpenMP's own count
+    std::atomic<int> chosen{0};            // 0 until set: OpenMP's own count
     std::atomic<long> parallelProcess{0};  // the process that ran the module's threads, if any
 };
 

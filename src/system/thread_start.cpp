@@ -63,8 +63,8 @@ std::string threadStartFailure(int threads)
     pthread_attr_destroy(&attributes);
     if (failure != 0) {
         return "the system started " + std::to_string(started.size()) + " of the " +
-               std::to_string(threads - 1) + " threads beside this one (" +
-               std::strerror(failure) + ")";
+               std::to_string(threads - 1) + " threads beside this one (" + std::strerror(failure) +
+               ")";
     }
     return "";
 }
