@@ -140,10 +140,10 @@ py::object madeDespiteCtrlC(bool& interrupted, const Make& make)
     }
 }
 
-// Marks the run busy while a call runs without the GIL, so that another Python thread cannot
-// start a second call on the same medium meanwhile.
 constexpr const char* BUSY_MESSAGE = "the run is busy in another thread";
 
+// Marks the run busy while a call runs without the GIL, so that another Python thread cannot
+// start a second call on the same medium meanwhile.
 class BusyRun {
 public:
     explicit BusyRun(bool& busy) : busy_(busy)
@@ -309,7 +309,7 @@ void PythonRun::runCall(const SweepCall& call,
 
 void PythonRun::advance(const py::object& count, const std::string& keys)
 {
-    requireOpen();
+    requireIdle();
     const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
     if (!whole) {
         PyErr_Clear();
