@@ -521,12 +521,12 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
 
 // The same with a spin budget of none: every wait of the sweeps' threads blocks at once, so the
 // count of those blocked and the wake on every move carry each call through. One kernel: the
-// waits are the schedule's, whatever steps the rows.
-TEST_P(SweepDepth, EveryCellAsSingleStepsGiveThemWithEveryWaitBlocked)
+// waits are the schedule's, whatever steps the rows. Depths from 2: single steps have no waits
+// between threads.
+class BlockedSweepDepth : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlockedSweepDepth, EveryCellAsSingleStepsGiveThemWithEveryWaitBlocked)
 {
-    if (GetParam() == 1) {
-        GTEST_SKIP() << "single steps have no waits between threads";
-    }
     expectEveryScenarioAsSingleSteps(
         GetParam(), {fastestStencilKernel()}, {2, 3, 7, 15},
         [](StencilKernel kernel, float*& current, float*& other, int n, int column,
@@ -623,5 +623,6 @@ TEST(SweepOrder, AnyOrderTheRulesAllowGivesSingleSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SweepDepth, ::testing::Range(1, MAX_SWEEP_DEPTH + 1));
+INSTANTIATE_TEST_SUITE_P(Depths, BlockedSweepDepth, ::testing::Range(2, MAX_SWEEP_DEPTH + 1));
 
 }  // namespace
