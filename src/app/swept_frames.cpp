@@ -33,11 +33,6 @@ struct SweptFrame {
 // The frames of one call of sweeps.
 using FrameBatch = std::vector<SweptFrame>;
 
-// Slices that the frames shown may wait in for their presentation. A PNG costs about as much
-// as a single step, so a run of frames whose presentation takes longer than their sweeps
-// holds up no sweep as long as the frames after it take less.
-constexpr int SLICE_BUFFERS = 2 * SHOWN_FRAMES_PER_CALL;
-
 // The calls' batches of frames, handed to the presenting thread in order, and the slices
 // handed back once their frames are presented.
 class BatchQueue {
