@@ -1,11 +1,11 @@
-// The data file through Debian's libhdf5, its XDMF description, and the output that writes
-// both.
+// The output that writes the data file through Debian's libhdf5, and its XDMF description.
 #include "record/data_file.h"
 
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "record/frame_output.h"
+#include "record/hdf5_calls.h"
 #include "system/output_files.h"
 
 #include <hdf5.h>
@@ -20,10 +20,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -35,115 +33,6 @@ constexpr std::size_t RESERVE_BYTES = 1024 * 1024;
 
 // The frames' own numbers go in chunks of this many, through the library's chunk cache.
 constexpr hsize_t SCALAR_CHUNK = 1024;
-
-// The reason for the first failure of the library on this thread since it was last asked for,
-// noted as the failing call returns: any later call clears the library's own record of it.
-thread_local std::string noted;
-
-// Notes the innermost reason on the failing call's stack: the system's error where a system
-// call failed ("No space left on device"), else the library's own words.
-herr_t noteFailure(hid_t stack, void*)
-{
-    if (!noted.empty()) {
-        return 0;
-    }
-    struct Found {
-        std::string text;
-        bool done = false;
-    } found;
-    H5Ewalk2(
-        stack, H5E_WALK_UPWARD,
-        [](unsigned, const H5E_error2_t* error, void* data) -> herr_t {
-            auto* into = static_cast<Found*>(data);
-            if (into->done || error->desc == nullptr) {
-                return 0;
-            }
-            const std::string desc = error->desc;
-            if (const std::size_t at = desc.find("errno = "); at != std::string::npos) {
-                into->text = std::strerror(std::atoi(desc.c_str() + at + 8));
-                into->done = true;
-            } else if (into->text.empty()) {
-                into->text = desc;
-            }
-            return 0;
-        },
-        &found);
-    noted = found.text.empty() ? "the HDF5 library failed" : found.text;
-    return 0;
-}
-
-// The reason noted for the last failure, which it then forgets.
-std::string libraryReason()
-{
-    std::string reason = noted.empty() ? "the HDF5 library failed" : noted;
-    noted.clear();
-    return reason;
-}
-
-// The library says nothing on stderr and notes each failure instead, on the calling thread (the
-// setting is a thread's own): a failure is said once, in the recorder's line.
-void quietLibrary()
-{
-    H5Eset_auto2(H5E_DEFAULT, noteFailure, nullptr);
-    noted.clear();
-}
-
-// A handle of the library, closed with its own close function.
-class Handle {
-public:
-    Handle() = default;
-    Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-    Handle(Handle&& other) noexcept : id_(other.id_), close_(other.close_) { other.id_ = -1; }
-    Handle& operator=(Handle&& other) noexcept
-    {
-        std::swap(id_, other.id_);
-        std::swap(close_, other.close_);
-        return *this;
-    }
-    ~Handle() { reset(); }
-    // Closes the handle; answers false when the close failed.
-    bool reset()
-    {
-        const bool closed = id_ < 0 || close_(id_) >= 0;
-        id_ = -1;
-        return closed;
-    }
-    hid_t get() const { return id_; }
-    bool ok() const { return id_ >= 0; }
-
-private:
-    hid_t id_ = -1;
-    herr_t (*close_)(hid_t) = nullptr;
-};
-
-Handle space(std::initializer_list<hsize_t> dims, std::initializer_list<hsize_t> maxDims = {})
-{
-    const std::vector<hsize_t> d(dims);
-    const std::vector<hsize_t> m(maxDims);
-    return {H5Screate_simple(static_cast<int>(d.size()), d.data(), m.empty() ? nullptr : m.data()),
-            H5Sclose};
-}
-
-bool writeStringAttribute(hid_t on, const char* name, const std::string& value)
-{
-    const Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
-    if (!type.ok() || H5Tset_size(type.get(), std::max<std::size_t>(value.size(), 1)) < 0 ||
-        H5Tset_strpad(type.get(), H5T_STR_NULLTERM) < 0) {
-        return false;
-    }
-    const Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-    const Handle attribute(H5Acreate2(on, name, type.get(), scalar.get(), H5P_DEFAULT, H5P_DEFAULT),
-                           H5Aclose);
-    return attribute.ok() && H5Awrite(attribute.get(), type.get(), value.c_str()) >= 0;
-}
-
-bool writeIntAttribute(hid_t on, const char* name, int value)
-{
-    const Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-    const Handle attribute(
-        H5Acreate2(on, name, H5T_STD_I32LE, scalar.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    return attribute.ok() && H5Awrite(attribute.get(), H5T_NATIVE_INT, &value) >= 0;
-}
 
 // The text of a command line as a shell would take it back: each argument that holds anything
 // but letters, digits and a few marks between single quotes.
@@ -171,128 +60,11 @@ std::string shellWords(const std::vector<std::string>& words)
     return text;
 }
 
-std::string frameName(const char* prefix, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%05d", prefix, frame);
-    return name;
-}
-
 std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
-
-std::string uniformGrid(const std::string& name, const std::string& dims, const std::string& origin,
-                        const std::string& data)
-{
-    return "      <Grid Name=\"" + name +
-           "\" GridType=\"Uniform\">\n"
-           "        <Topology TopologyType=\"3DCoRectMesh\" Dimensions=\"" +
-           dims +
-           "\"/>\n"
-           "        <Geometry GeometryType=\"ORIGIN_DXDYDZ\">\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">" +
-           origin +
-           "</DataItem>\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">1 1 1</DataItem>\n"
-           "        </Geometry>\n"
-           "        <Attribute Name=\"" +
-           name +
-           "\" AttributeType=\"Scalar\" Center=\"Node\">\n"
-           "          <DataItem Dimensions=\"" +
-           dims + "\" NumberType=\"Float\" Precision=\"4\" Format=\"HDF\">" + data +
-           "</DataItem>\n"
-           "        </Attribute>\n"
-           "      </Grid>\n";
-}
-
-// The characters that XML gives a meaning to, written as references.
-std::string xmlEscaped(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-}  // namespace
-
-std::string xdmfNameFor(const std::string& dataFile)
-{
-    constexpr std::string_view SUFFIX = ".h5";
-    const bool suffixed =
-        dataFile.size() > SUFFIX.size() &&
-        std::equal(SUFFIX.begin(), SUFFIX.end(), dataFile.end() - SUFFIX.size(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    return (suffixed ? dataFile.substr(0, dataFile.size() - SUFFIX.size()) : dataFile) + ".xdmf";
-}
-
-std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames,
-                     const std::vector<int>& levelFrames)
-{
-    const std::string file = xmlEscaped(dataName);
-    const std::string n = std::to_string(MEDIUM_SIZE);
-    const std::string centre = std::to_string(MEDIUM_CENTER);
-    std::string text =
-        "<?xml version=\"1.0\" ?>\n"
-        "<Xdmf Version=\"3.0\">\n"
-        "  <Domain>\n"
-        "    <Grid Name=\"frames\" GridType=\"Collection\" "
-        "CollectionType=\"Temporal\">\n";
-    for (const int frame : frames) {
-        const std::string views = file + ":/frames/" + frameName("frame_", frame);
-        text += "    <Grid Name=\"" + frameName("frame ", frame) +
-                "\" GridType=\"Collection\" CollectionType=\"Spatial\">\n"
-                "      <Time Value=\"" +
-                std::to_string(frame) + "\"/>\n";
-        // Dimensions and origins run z, y, x: the slice is the plane x = 312, the axis the
-        // line y = x = 312.
-        text += uniformGrid("slice", n + " " + n + " 1", "0 0 " + std::to_string(DATA_SLICE_COLUMN),
-                            views + "/slice");
-        text += uniformGrid("axis", n + " 1 1", "0 " + centre + " " + centre, views + "/axis");
-        text += "    </Grid>\n";
-    }
-    text += "    </Grid>\n";
-    // The whole levels in a collection of their own, a block that ParaView can render as a
-    // volume by itself.
-    if (!levelFrames.empty()) {
-        text +=
-            "    <Grid Name=\"levels\" GridType=\"Collection\" "
-            "CollectionType=\"Temporal\">\n";
-        for (const int frame : levelFrames) {
-            std::string grid = uniformGrid("level", n + " " + n + " " + n, "0 0 0",
-                                           file + ":/levels/" + frameName("frame_", frame));
-            const std::size_t opened = grid.find(">\n") + 2;
-            grid.insert(opened, "        <Time Value=\"" + std::to_string(frame) + "\"/>\n");
-            text += grid;
-        }
-        text += "    </Grid>\n";
-    }
-    text +=
-        "  </Domain>\n"
-        "</Xdmf>\n";
-    return text;
-}
-
-namespace {
 
 // --data FILE.h5 [--volume LIST]: the values of every written frame, appended as each frame
 // comes and flushed, so that the file holds each completed frame; the file and its description
@@ -625,7 +397,7 @@ private:
                 }
             }
         }
-        noted.clear();
+        forgetLibraryFailure();
         return trimmed;
     }
 
@@ -684,7 +456,7 @@ private:
     void discard()
     {
         closeAll();
-        noted.clear();
+        forgetLibraryFailure();
         for (std::string* path : {&temporary_, &xdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
                 unlink(path->c_str());

@@ -11,6 +11,9 @@
 // axis[i][z] = level[z][MEDIUM_CENTER][MEDIUM_CENTER], the curve's value at window column z.
 constexpr int DATA_SLICE_COLUMN = 312;
 
+// "frame_00012" for ("frame_", 12): a frame's name in the data file and its description.
+std::string frameName(const char* prefix, int frame);
+
 // "run.xdmf" for "run.h5": the description's name beside the data file's.
 std::string xdmfNameFor(const std::string& dataFile);
 
