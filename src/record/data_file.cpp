@@ -9,6 +9,7 @@
 #include "system/output_files.h"
 
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,12 +61,6 @@ std::string shellWords(const std::vector<std::string>& words)
     return text;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // --data FILE.h5 [--volume LIST]: the values of every written frame, appended as each frame
 // comes and flushed, so that the file holds each completed frame; the file and its description
 // appear under their names once the run ends.
@@ -82,9 +77,22 @@ public:
         quietLibrary();
         struct stat info {};
         const std::string xdmfPath = xdmfNameFor(path_);
-        for (const std::string& name : {path_, xdmfPath}) {
-            if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        const std::string levelsPath = levelsXdmfNameFor(path_);
+        const bool levels = !options_.volumeFrames.empty();
+        for (const std::string& name : {path_, xdmfPath, levelsPath}) {
+            if ((levels || name != levelsPath) && stat(name.c_str(), &info) == 0 &&
+                S_ISDIR(info.st_mode)) {
                 return "cannot write " + name + ": it is a folder";
+            }
+        }
+        // A missing folder is made, one level (its parent must exist), as the PNG frames' is.
+        if (const std::size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+            folder_ = path_.substr(0, slash);
+            if (stat(folder_.c_str(), &info) != 0 && errno == ENOENT) {
+                if (mkdir(folder_.c_str(), 0777) != 0) {
+                    return "cannot create the folder " + folder_ + ": " + std::strerror(errno);
+                }
+                folderCreated_ = true;
             }
         }
         // A name that is a link lands where the link leads, and the link stays.
@@ -94,11 +102,23 @@ public:
         if (const std::string error = resolveLinks(xdmfPath, xdmfTarget_); !error.empty()) {
             return "cannot write " + xdmfPath + ": " + error;
         }
+        if (levels) {
+            if (const std::string error = resolveLinks(levelsPath, levelsXdmfTarget_);
+                !error.empty()) {
+                return "cannot write " + levelsPath + ": " + error;
+            }
+        }
         if (std::string error = reserve(target_, temporary_); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
         }
         if (std::string error = reserve(xdmfTarget_, xdmfTemporary_); !error.empty()) {
             return "cannot write " + xdmfPath + ": " + error;
+        }
+        if (levels) {
+            if (std::string error = reserve(levelsXdmfTarget_, levelsXdmfTemporary_);
+                !error.empty()) {
+                return "cannot write " + levelsPath + ": " + error;
+            }
         }
         if (std::string error = reserve(target_ + ".reserve", reserve_); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
@@ -112,19 +132,17 @@ public:
                 return "cannot write " + path_ + ": " + std::strerror(error);
             }
         }
-        // The description lies beside the name given, and names the data file by that name,
-        // through any link; where the description's own name is a link elsewhere, by the
-        // data file's whole path.
-        if (xdmfTarget_ == xdmfPath) {
-            dataName_ = path_.substr(folderOf(path_).size());
-        } else if (!target_.empty() && target_[0] == '/') {
-            dataName_ = target_;
-        } else {
+        // The descriptions name the data file by its whole path: ParaView's reader, given a
+        // description by a bare name ("run.xdmf"), takes that name for the folder of a
+        // relative one ("run.xdmfrun.h5"). The path is the name given, through any link,
+        // unless the description's own name is a link elsewhere: then the data file's own.
+        dataName_ = xdmfTarget_ == xdmfPath ? path_ : target_;
+        if (dataName_.empty() || dataName_[0] != '/') {
             std::string here(PATH_MAX, '\0');
             if (getcwd(here.data(), here.size()) == nullptr) {
                 return "cannot write " + xdmfPath + ": " + std::strerror(errno);
             }
-            dataName_ = std::string(here.c_str()) + "/" + target_;
+            dataName_ = std::string(here.c_str()) + "/" + dataName_;
         }
         if (std::string error = createFile(); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
@@ -227,11 +245,64 @@ private:
         return set;
     }
 
+    // A dataset of frames, growing by one row a frame, one row a chunk.
+    Handle rows(const char* name, hid_t type, int rowAxes, const char* axes)
+    {
+        const hsize_t grow = H5S_UNLIMITED;
+        switch (rowAxes) {
+        case 0:
+            return dataset(file_.get(), name, type, {0}, {grow}, {SCALAR_CHUNK}, axes);
+        case 1:
+            return dataset(file_.get(), name, type, {0, SIZE}, {grow, SIZE}, {1, SIZE}, axes);
+        default:
+            return dataset(file_.get(), name, type, {0, SIZE, SIZE}, {grow, SIZE, SIZE},
+                           {1, SIZE, SIZE}, axes);
+        }
+    }
+
+    // A cell index 0 to 623 as a dimension scale of its own name.
+    bool indexScale(Handle& scale, const char* name, const std::string& longName)
+    {
+        scale = dataset(file_.get(), name, H5T_STD_I32LE, {SIZE}, {}, {}, name);
+        std::array<std::int32_t, MEDIUM_SIZE> index{};
+        for (int i = 0; i < MEDIUM_SIZE; ++i) {
+            index[i] = i;
+        }
+        return scale.ok() &&
+               H5Dwrite(scale.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT,
+                        index.data()) >= 0 &&
+               H5DSset_scale(scale.get(), name) >= 0 &&
+               writeStringAttribute(scale.get(), "long_name", longName) &&
+               writeStringAttribute(scale.get(), "units", "cells");
+    }
+
+    // Names the axes of set by the scales given, in order, and says what it holds.
+    static bool describe(const Handle& set, std::initializer_list<const Handle*> scales,
+                         const std::string& longName, const char* units)
+    {
+        unsigned axis = 0;
+        for (const Handle* scale : scales) {
+            if (H5DSattach_scale(set.get(), scale->get(), axis++) < 0) {
+                return false;
+            }
+        }
+        if (!writeStringAttribute(set.get(), "long_name", longName)) {
+            return false;
+        }
+        if (units == nullptr) {
+            return writeStringAttribute(set.get(), "comment",
+                                        "no physical unit: the medium's own values, as it "
+                                        "holds them, bit for bit");
+        }
+        return *units == '\0' || writeStringAttribute(set.get(), "units", units);
+    }
+
     std::string createFile()
     {
         // The file format of libhdf5 1.10, whose index of a growing dataset's chunks (an
         // extensible array) can shrink back past a chunk that a full disk kept from being
-        // written; h5py and ParaView on Debian 12 read it with the same library.
+        // written, and which readers can follow while it is written (single writer, multiple
+        // readers); h5py and ParaView on Debian 12 read it with the same library.
         const Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
         H5Pset_libver_bounds(access.get(), H5F_LIBVER_V110, H5F_LIBVER_V110);
         file_ = Handle(H5Fcreate(temporary_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
@@ -240,19 +311,45 @@ private:
             return libraryReason();
         }
         const hid_t f = file_.get();
-        const hsize_t grow = H5S_UNLIMITED;
-        slices_ = dataset(f, "slices", H5T_IEEE_F32LE, {0, SIZE, SIZE}, {grow, SIZE, SIZE},
-                          {1, SIZE, SIZE}, "frame z y");
-        axis_ = dataset(f, "axis", H5T_IEEE_F32LE, {0, SIZE}, {grow, SIZE}, {1, SIZE}, "frame z");
-        frame_ = dataset(f, "frame", H5T_STD_I32LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        direction_ =
-            dataset(f, "time_direction", H5T_STD_I8LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        source_ = dataset(f, "source_active", H5T_STD_U8LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        views_ = Handle(H5Gcreate2(f, "frames", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
-        levels_ = Handle(H5Gcreate2(f, "levels", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+        // Every object and attribute is made now: a file that readers follow takes no new one.
+        slices_ = rows("slices", H5T_IEEE_F32LE, 2, "frame z y");
+        axis_ = rows("axis", H5T_IEEE_F32LE, 1, "frame z");
+        frame_ = rows("frame", H5T_STD_I32LE, 0, "frame");
+        direction_ = rows("time_direction", H5T_STD_I8LE, 0, "frame");
+        source_ = rows("source_active", H5T_STD_U8LE, 0, "frame");
         if (!slices_.ok() || !axis_.ok() || !frame_.ok() || !direction_.ok() || !source_.ok() ||
-            !views_.ok() || !levels_.ok()) {
+            H5DSset_scale(frame_.get(), "frame") < 0 ||
+            !writeStringAttribute(frame_.get(), "long_name", "frame number, counted from 0") ||
+            !writeStringAttribute(frame_.get(), "units", "frames") ||
+            !indexScale(z_, "z", "plane z of level[z][y][x]: the slice view's window column") ||
+            !indexScale(y_, "y", "row y of level[z][y][x]: the slice view's window row") ||
+            !describe(slices_, {&frame_, &z_, &y_},
+                      "the medium's level on the plane x = " + std::to_string(DATA_SLICE_COLUMN),
+                      nullptr) ||
+            !describe(axis_, {&frame_, &z_},
+                      "the medium's level on the line y = x = " + std::to_string(MEDIUM_CENTER),
+                      nullptr) ||
+            !describe(direction_, {&frame_}, "direction of time: 1 forward, -1 reversed", "") ||
+            !describe(source_, {&frame_}, "1 while the source acts on the frame", "")) {
             return libraryReason();
+        }
+        if (!options_.volumeFrames.empty()) {
+            const hsize_t grow = H5S_UNLIMITED;
+            levelFrame_ = dataset(f, "level_frame", H5T_STD_I32LE, {0}, {grow}, {SCALAR_CHUNK},
+                                  "level_frame");
+            // One plane a chunk, so that a plane of a level reads on its own.
+            levels_ = dataset(f, "levels", H5T_IEEE_F32LE, {0, SIZE, SIZE, SIZE},
+                              {grow, SIZE, SIZE, SIZE}, {1, 1, SIZE, SIZE}, "level_frame z y x");
+            if (!levelFrame_.ok() || !levels_.ok() ||
+                H5DSset_scale(levelFrame_.get(), "level_frame") < 0 ||
+                !writeStringAttribute(levelFrame_.get(), "long_name",
+                                      "frame number of a whole level") ||
+                !writeStringAttribute(levelFrame_.get(), "units", "frames") ||
+                !indexScale(x_, "x", "column x of level[z][y][x], fastest in memory") ||
+                !describe(levels_, {&levelFrame_, &z_, &y_, &x_},
+                          "the medium's whole level at a frame of --volume", nullptr)) {
+                return libraryReason();
+            }
         }
         std::vector<std::string> commandLine{RECORDER_NAME};
         commandLine.insert(commandLine.end(), options_.arguments.begin(), options_.arguments.end());
@@ -273,23 +370,24 @@ private:
             writeStringAttribute(f, "version", RECORDER_VERSION) &&
             writeStringAttribute(f, "kernel", stencilKernelName(stencilKernelInUse())) &&
             writeStringAttribute(f, "command_line", shellWords(commandLine));
-        if (!described || H5Fflush(f, H5F_SCOPE_LOCAL) < 0) {
+        if (!described || H5Fflush(f, H5F_SCOPE_LOCAL) < 0 || H5Fstart_swmr_write(f) < 0) {
             return libraryReason();
         }
         return {};
     }
 
-    // Grows a dataset of frames by one and writes the new frame's row from values.
+    // Grows a dataset of rows by one and writes the new row from values; a row has rank - 1
+    // axes of the medium's width, or none.
     static bool appendRow(const Handle& set, hid_t memoryType, const void* values, hsize_t row,
                           hsize_t width, int rank)
     {
-        const std::array<hsize_t, 3> extent{row + 1, width, width};
+        std::array<hsize_t, 4> extent{row + 1, width, width, width};
         if (H5Dset_extent(set.get(), extent.data()) < 0) {
             return false;
         }
         const Handle file(H5Dget_space(set.get()), H5Sclose);
-        const std::array<hsize_t, 3> start{row, 0, 0};
-        const std::array<hsize_t, 3> count{1, width, width};
+        const std::array<hsize_t, 4> start{row, 0, 0, 0};
+        std::array<hsize_t, 4> count{1, width, width, width};
         if (!file.ok() || H5Sselect_hyperslab(file.get(), H5S_SELECT_SET, start.data(), nullptr,
                                               count.data(), nullptr) < 0) {
             return false;
@@ -297,27 +395,6 @@ private:
         const Handle memory(H5Screate_simple(rank, count.data(), nullptr), H5Sclose);
         return memory.ok() &&
                H5Dwrite(set.get(), memoryType, memory.get(), file.get(), H5P_DEFAULT, values) >= 0;
-    }
-
-    // A dataset of its own for one frame's row of a dataset of frames, holding no data: what
-    // the description points ParaView at, one per step.
-    bool view(hid_t group, const char* name, const char* source, hsize_t row, bool plane)
-    {
-        const Handle virtualSpace = plane ? space({SIZE, SIZE}) : space({SIZE});
-        const Handle sourceSpace = plane ? space({row + 1, SIZE, SIZE}) : space({row + 1, SIZE});
-        const std::array<hsize_t, 3> start{row, 0, 0};
-        const std::array<hsize_t, 3> count{1, SIZE, SIZE};
-        const Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-        if (H5Sselect_hyperslab(sourceSpace.get(), H5S_SELECT_SET, start.data(), nullptr,
-                                count.data(), nullptr) < 0 ||
-            H5Pset_virtual(properties.get(), virtualSpace.get(), ".", source, sourceSpace.get()) <
-                0) {
-            return false;
-        }
-        const Handle set(H5Dcreate2(group, name, H5T_IEEE_F32LE, virtualSpace.get(), H5P_DEFAULT,
-                                    properties.get(), H5P_DEFAULT),
-                         H5Dclose);
-        return set.ok();
     }
 
     bool append(const WrittenFrame& frame)
@@ -330,71 +407,41 @@ private:
         for (int z = 0; z < MEDIUM_SIZE; ++z) {
             axis[z] = frame.slice[static_cast<std::size_t>(z) * MEDIUM_SIZE + MEDIUM_CENTER];
         }
-        if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice, row, SIZE, 3) ||
-            !appendRow(axis_, H5T_NATIVE_FLOAT, axis.data(), row, SIZE, 2) ||
-            !appendRow(frame_, H5T_NATIVE_INT32, &number, row, 1, 1) ||
-            !appendRow(direction_, H5T_NATIVE_INT8, &direction, row, 1, 1) ||
-            !appendRow(source_, H5T_NATIVE_UINT8, &source, row, 1, 1)) {
-            return false;
-        }
-        const std::string name = frameName("frame_", frame.frame);
-        const Handle group(
-            H5Gcreate2(views_.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
-            H5Gclose);
-        if (!group.ok() || !view(group.get(), "slice", "/slices", row, true) ||
-            !view(group.get(), "axis", "/axis", row, false)) {
-            return false;
-        }
         if (frame.level != nullptr) {
-            const Handle level = dataset(levels_.get(), name.c_str(), H5T_IEEE_F32LE,
-                                         {SIZE, SIZE, SIZE}, {}, {}, "z y x");
-            if (!level.ok() || H5Dwrite(level.get(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL,
-                                        H5P_DEFAULT, frame.level) < 0) {
+            if (!levels_.ok()) {
                 return false;
             }
+            const hsize_t level = levelFrames_.size();
+            const std::int32_t levelNumber = frame.frame;
+            if (!appendRow(levels_, H5T_NATIVE_FLOAT, frame.level, level, SIZE, 4) ||
+                !appendRow(levelFrame_, H5T_NATIVE_INT32, &levelNumber, level, 1, 1)) {
+                return false;
+            }
+        }
+        // The frame's number last: a reader that follows the file counts the rows by it.
+        if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice, row, SIZE, 3) ||
+            !appendRow(axis_, H5T_NATIVE_FLOAT, axis.data(), row, SIZE, 2) ||
+            !appendRow(direction_, H5T_NATIVE_INT8, &direction, row, 1, 1) ||
+            !appendRow(source_, H5T_NATIVE_UINT8, &source, row, 1, 1) ||
+            !appendRow(frame_, H5T_NATIVE_INT32, &number, row, 1, 1)) {
+            return false;
         }
         return H5Fflush(file_.get(), H5F_SCOPE_LOCAL) >= 0;
     }
 
-    // After a failed frame: the datasets shrink back to the frames completed, and what the
-    // failed one had made goes. Answers false when a dataset could not shrink.
+    // After a failed frame: the datasets shrink back to the frames completed. Answers false
+    // when a dataset could not shrink.
     bool trimToCompleted()
     {
         bool trimmed = true;
         const hsize_t rows = frames_.size();
-        for (const Handle* set : {&slices_, &axis_, &frame_, &direction_, &source_}) {
-            const std::array<hsize_t, 3> extent{rows, SIZE, SIZE};
+        const hsize_t levels = levelFrames_.size();
+        for (const Handle* set :
+             {&slices_, &axis_, &frame_, &direction_, &source_, &levels_, &levelFrame_}) {
             if (set->ok()) {
-                const Handle shape(H5Dget_space(set->get()), H5Sclose);
-                const int rank = H5Sget_simple_extent_ndims(shape.get());
-                std::array<hsize_t, 3> wanted = extent;
-                if (rank == 1) {
-                    wanted = {rows, 0, 0};
-                }
-                trimmed = H5Dset_extent(set->get(), wanted.data()) >= 0 && trimmed;
-            }
-        }
-        // Names past the last completed frame: the failed frame's views and level.
-        for (const Handle* group : {&views_, &levels_}) {
-            H5G_info_t info{};
-            if (!group->ok() || H5Gget_info(group->get(), &info) < 0) {
-                continue;
-            }
-            for (hsize_t i = info.nlinks; i-- > 0;) {
-                char name[64];
-                if (H5Lget_name_by_idx(group->get(), ".", H5_INDEX_NAME, H5_ITER_NATIVE, i, name,
-                                       sizeof name, H5P_DEFAULT) < 0) {
-                    continue;
-                }
-                const int frame = std::atoi(name + std::strlen("frame_"));
-                const bool completed =
-                    group == &views_
-                        ? std::find(frames_.begin(), frames_.end(), frame) != frames_.end()
-                        : std::find(levelFrames_.begin(), levelFrames_.end(), frame) !=
-                              levelFrames_.end();
-                if (!completed) {
-                    H5Ldelete(group->get(), name, H5P_DEFAULT);
-                }
+                const std::array<hsize_t, 4> extent{
+                    set == &levels_ || set == &levelFrame_ ? levels : rows, SIZE, SIZE, SIZE};
+                trimmed = H5Dset_extent(set->get(), extent.data()) >= 0 && trimmed;
             }
         }
         forgetLibraryFailure();
@@ -405,8 +452,8 @@ private:
     bool closeAll()
     {
         bool closed = true;
-        for (Handle* handle :
-             {&slices_, &axis_, &frame_, &direction_, &source_, &views_, &levels_}) {
+        for (Handle* handle : {&slices_, &axis_, &frame_, &direction_, &source_, &z_, &y_, &x_,
+                               &levels_, &levelFrame_}) {
             closed = handle->reset() && closed;
         }
         return file_.reset() && closed;
@@ -425,18 +472,19 @@ private:
             reserve_.clear();
         }
         const std::string xdmfPath = xdmfNameFor(path_);
-        const std::string text = dataXdmf(dataName_, frames_, levelFrames_);
-        const int fd = open(xdmfTemporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const bool written = fd >= 0 && writeAll(fd, text.data(), text.size());
-        const int writeError = errno;
-        if (fd >= 0 && close(fd) != 0 && written) {
-            const std::string error = "cannot write " + xdmfPath + ": " + std::strerror(errno);
+        if (std::string error = writeDescription(xdmfTemporary_, dataXdmf(dataName_, frames_));
+            !error.empty()) {
             discard();
-            return error;
+            return "cannot write " + xdmfPath + ": " + error;
         }
-        if (!written) {
-            discard();
-            return "cannot write " + xdmfPath + ": " + std::strerror(writeError);
+        const std::string levelsPath = levelsXdmfNameFor(path_);
+        if (!levelsXdmfTemporary_.empty()) {
+            if (std::string error =
+                    writeDescription(levelsXdmfTemporary_, levelsXdmf(dataName_, levelFrames_));
+                !error.empty()) {
+                discard();
+                return "cannot write " + levelsPath + ": " + error;
+            }
         }
         if (const int error = commitTemporary(temporary_, target_); error != 0) {
             temporary_.clear();
@@ -449,7 +497,28 @@ private:
             return "cannot write " + xdmfPath + ": " + std::strerror(error);
         }
         xdmfTemporary_.clear();
+        if (!levelsXdmfTemporary_.empty()) {
+            if (const int error = commitTemporary(levelsXdmfTemporary_, levelsXdmfTarget_);
+                error != 0) {
+                levelsXdmfTemporary_.clear();
+                return "cannot write " + levelsPath + ": " + std::strerror(error);
+            }
+            levelsXdmfTemporary_.clear();
+        }
         return {};
+    }
+
+    // Writes text into the description's temporary file; answers the system's reason when
+    // that failed.
+    static std::string writeDescription(const std::string& temporary, const std::string& text)
+    {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool written = fd >= 0 && writeAll(fd, text.data(), text.size());
+        const int writeError = errno;
+        if (fd >= 0 && close(fd) != 0 && written) {
+            return std::strerror(errno);
+        }
+        return written ? std::string() : std::strerror(writeError);
     }
 
     // Nothing of this output stays.
@@ -457,11 +526,16 @@ private:
     {
         closeAll();
         forgetLibraryFailure();
-        for (std::string* path : {&temporary_, &xdmfTemporary_, &reserve_}) {
+        for (std::string* path : {&temporary_, &xdmfTemporary_, &levelsXdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
                 unlink(path->c_str());
                 path->clear();
             }
+        }
+        // A folder made for a run that kept nothing goes again.
+        if (folderCreated_) {
+            rmdir(folder_.c_str());
+            folderCreated_ = false;
         }
     }
 
@@ -471,16 +545,23 @@ private:
     std::string xdmfTarget_;
     std::string temporary_;
     std::string xdmfTemporary_;
+    std::string levelsXdmfTarget_;  // the whole levels' description, with --volume
+    std::string levelsXdmfTemporary_;
     std::string reserve_;
     std::string dataName_;
+    std::string folder_;  // the data file's folder, when its name has one
+    bool folderCreated_ = false;
     Handle file_;
     Handle slices_;
     Handle axis_;
     Handle frame_;
     Handle direction_;
     Handle source_;
-    Handle views_;
+    Handle z_;
+    Handle y_;
+    Handle x_;
     Handle levels_;
+    Handle levelFrame_;
     std::vector<int> frames_;       // the frames completed, in order
     std::vector<int> levelFrames_;  // those of them with a whole level
     std::string keptError_;

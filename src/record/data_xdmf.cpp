@@ -1,44 +1,57 @@
-// The XDMF 3 description of the data file, through which ParaView opens its series.
+// The XDMF 3 descriptions of the data file, through which ParaView opens its series: the
+// slices in one, the whole levels in another.
 #include "record/data_file.h"
 
 #include "medium/medium_size.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string_view>
-
-std::string frameName(const char* prefix, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%05d", prefix, frame);
-    return name;
-}
 
 namespace {
 
-std::string uniformGrid(const std::string& name, const std::string& dims, const std::string& origin,
-                        const std::string& data)
+// One time step: a uniform grid whose origin and spacing are in cells, holding one node-centred
+// scalar read from one row of a dataset of rows. The row is written as the reader's hyperslab
+// suffix ("|start:stride:count:dataspace", each in the dataset's axes): ParaView 5.11 gives no
+// array for a HyperSlab data item, but reads this one.
+std::string uniformGrid(const std::string& name, int frame, const std::string& dims,
+                        const std::string& origin, const std::string& dataset, int row, int rows,
+                        int rowAxes)
 {
-    return "      <Grid Name=\"" + name +
+    const std::string n = std::to_string(MEDIUM_SIZE);
+    std::string start = std::to_string(row);
+    std::string stride = "1";
+    std::string count = "1";
+    std::string space = std::to_string(rows);
+    for (int axis = 0; axis < rowAxes; ++axis) {
+        start += " 0";
+        stride += " 1";
+        count += " " + n;
+        space += " " + n;
+    }
+    return "    <Grid Name=\"" + name +
            "\" GridType=\"Uniform\">\n"
-           "        <Topology TopologyType=\"3DCoRectMesh\" Dimensions=\"" +
+           "      <Time Value=\"" +
+           std::to_string(frame) +
+           "\"/>\n"
+           "      <Topology TopologyType=\"3DCoRectMesh\" Dimensions=\"" +
            dims +
            "\"/>\n"
-           "        <Geometry GeometryType=\"ORIGIN_DXDYDZ\">\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">" +
+           "      <Geometry GeometryType=\"ORIGIN_DXDYDZ\">\n"
+           "        <DataItem Dimensions=\"3\" Format=\"XML\">" +
            origin +
            "</DataItem>\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">1 1 1</DataItem>\n"
-           "        </Geometry>\n"
-           "        <Attribute Name=\"" +
+           "        <DataItem Dimensions=\"3\" Format=\"XML\">1 1 1</DataItem>\n"
+           "      </Geometry>\n"
+           "      <Attribute Name=\"" +
            name +
            "\" AttributeType=\"Scalar\" Center=\"Node\">\n"
-           "          <DataItem Dimensions=\"" +
-           dims + "\" NumberType=\"Float\" Precision=\"4\" Format=\"HDF\">" + data +
+           "        <DataItem Dimensions=\"" +
+           dims + "\" NumberType=\"Float\" Precision=\"4\" Format=\"HDF\">" + dataset + "|" +
+           start + ":" + stride + ":" + count + ":" + space +
            "</DataItem>\n"
-           "        </Attribute>\n"
-           "      </Grid>\n";
+           "      </Attribute>\n"
+           "    </Grid>\n";
 }
 
 // The characters that XML gives a meaning to, written as references.
@@ -66,61 +79,64 @@ std::string xmlEscaped(const std::string& text)
     return escaped;
 }
 
-}  // namespace
-
-std::string xdmfNameFor(const std::string& dataFile)
+// The name of dataFile without its ".h5", if it has one (in any case), followed by ending.
+std::string besideData(const std::string& dataFile, const char* ending)
 {
     constexpr std::string_view SUFFIX = ".h5";
     const bool suffixed =
         dataFile.size() > SUFFIX.size() &&
         std::equal(SUFFIX.begin(), SUFFIX.end(), dataFile.end() - SUFFIX.size(),
                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    return (suffixed ? dataFile.substr(0, dataFile.size() - SUFFIX.size()) : dataFile) + ".xdmf";
+    return (suffixed ? dataFile.substr(0, dataFile.size() - SUFFIX.size()) : dataFile) + ending;
 }
 
-std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames,
-                     const std::vector<int>& levelFrames)
+// A temporal collection named name whose steps are grids.
+std::string temporalDescription(const std::string& name, const std::string& grids)
 {
-    const std::string file = xmlEscaped(dataName);
+    return "<?xml version=\"1.0\" ?>\n"
+           "<Xdmf Version=\"3.0\">\n"
+           "  <Domain>\n"
+           "  <Grid Name=\"" +
+           name + "\" GridType=\"Collection\" CollectionType=\"Temporal\">\n" + grids +
+           "  </Grid>\n"
+           "  </Domain>\n"
+           "</Xdmf>\n";
+}
+
+}  // namespace
+
+std::string xdmfNameFor(const std::string& dataFile)
+{
+    return besideData(dataFile, ".xdmf");
+}
+
+std::string levelsXdmfNameFor(const std::string& dataFile)
+{
+    return besideData(dataFile, ".levels.xdmf");
+}
+
+std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames)
+{
     const std::string n = std::to_string(MEDIUM_SIZE);
-    const std::string centre = std::to_string(MEDIUM_CENTER);
-    std::string text =
-        "<?xml version=\"1.0\" ?>\n"
-        "<Xdmf Version=\"3.0\">\n"
-        "  <Domain>\n"
-        "    <Grid Name=\"frames\" GridType=\"Collection\" "
-        "CollectionType=\"Temporal\">\n";
-    for (const int frame : frames) {
-        const std::string views = file + ":/frames/" + frameName("frame_", frame);
-        text += "    <Grid Name=\"" + frameName("frame ", frame) +
-                "\" GridType=\"Collection\" CollectionType=\"Spatial\">\n"
-                "      <Time Value=\"" +
-                std::to_string(frame) + "\"/>\n";
-        // Dimensions and origins run z, y, x: the slice is the plane x = 312, the axis the
-        // line y = x = 312.
-        text += uniformGrid("slice", n + " " + n + " 1", "0 0 " + std::to_string(DATA_SLICE_COLUMN),
-                            views + "/slice");
-        text += uniformGrid("axis", n + " 1 1", "0 " + centre + " " + centre, views + "/axis");
-        text += "    </Grid>\n";
+    const std::string slices = xmlEscaped(dataName) + ":/slices";
+    std::string grids;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        // Dimensions and origins run z, y, x: the slice is the plane x = 312.
+        grids += uniformGrid("slice", frames[i], n + " " + n + " 1",
+                             "0 0 " + std::to_string(DATA_SLICE_COLUMN), slices,
+                             static_cast<int>(i), static_cast<int>(frames.size()), 2);
     }
-    text += "    </Grid>\n";
-    // The whole levels in a collection of their own, a block that ParaView can render as a
-    // volume by itself.
-    if (!levelFrames.empty()) {
-        text +=
-            "    <Grid Name=\"levels\" GridType=\"Collection\" "
-            "CollectionType=\"Temporal\">\n";
-        for (const int frame : levelFrames) {
-            std::string grid = uniformGrid("level", n + " " + n + " " + n, "0 0 0",
-                                           file + ":/levels/" + frameName("frame_", frame));
-            const std::size_t opened = grid.find(">\n") + 2;
-            grid.insert(opened, "        <Time Value=\"" + std::to_string(frame) + "\"/>\n");
-            text += grid;
-        }
-        text += "    </Grid>\n";
+    return temporalDescription("slices", grids);
+}
+
+std::string levelsXdmf(const std::string& dataName, const std::vector<int>& levelFrames)
+{
+    const std::string n = std::to_string(MEDIUM_SIZE);
+    const std::string levels = xmlEscaped(dataName) + ":/levels";
+    std::string grids;
+    for (std::size_t i = 0; i < levelFrames.size(); ++i) {
+        grids += uniformGrid("level", levelFrames[i], n + " " + n + " " + n, "0 0 0", levels,
+                             static_cast<int>(i), static_cast<int>(levelFrames.size()), 3);
     }
-    text +=
-        "  </Domain>\n"
-        "</Xdmf>\n";
-    return text;
+    return temporalDescription("levels", grids);
 }

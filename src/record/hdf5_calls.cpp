@@ -74,17 +74,19 @@ Handle space(std::initializer_list<hsize_t> dims, std::initializer_list<hsize_t>
             H5Sclose};
 }
 
+// As a variable-length UTF-8 string, which h5py and netCDF readers give as text, not bytes.
 bool writeStringAttribute(hid_t on, const char* name, const std::string& value)
 {
     const Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
-    if (!type.ok() || H5Tset_size(type.get(), std::max<std::size_t>(value.size(), 1)) < 0 ||
-        H5Tset_strpad(type.get(), H5T_STR_NULLTERM) < 0) {
+    if (!type.ok() || H5Tset_size(type.get(), H5T_VARIABLE) < 0 ||
+        H5Tset_cset(type.get(), H5T_CSET_UTF8) < 0) {
         return false;
     }
     const Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
     const Handle attribute(H5Acreate2(on, name, type.get(), scalar.get(), H5P_DEFAULT, H5P_DEFAULT),
                            H5Aclose);
-    return attribute.ok() && H5Awrite(attribute.get(), type.get(), value.c_str()) >= 0;
+    const char* text = value.c_str();
+    return attribute.ok() && H5Awrite(attribute.get(), type.get(), &text) >= 0;
 }
 
 bool writeIntAttribute(hid_t on, const char* name, int value)
