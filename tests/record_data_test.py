@@ -208,7 +208,8 @@ class Series(Scratch):
                 try:
                     data = h5py.File(growing[0], "r", libver="latest", swmr=True)
                 except (IndexError, OSError):
-                    continue  # not made yet, or not yet open to readers
+                    time.sleep(0.01)  # not made yet, or not yet open to readers
+                    continue
                 self.addCleanup(data.close)
             data["frame"].refresh()
             rows = data["frame"].shape[0]

@@ -305,6 +305,10 @@ private:
         // readers); h5py and ParaView on Debian 12 read it with the same library.
         const Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
         H5Pset_libver_bounds(access.get(), H5F_LIBVER_V110, H5F_LIBVER_V110);
+        // No lock of the file: a reader trying it at the moment of its creation would make the
+        // creation fail ("Resource temporarily unavailable"), and readers that follow it need
+        // none; the file's own flags tell them whether it is open for them.
+        H5Pset_file_locking(access.get(), false, true);
         file_ = Handle(H5Fcreate(temporary_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
                        H5Fclose);
         if (!file_.ok()) {
