@@ -232,6 +232,40 @@ class Series(Scratch):
             self.assertTrue(numpy.array_equal(cells.view(numpy.uint32),
                                               final["slices"][row].view(numpy.uint32)), row)
 
+    def testProbesOnEveryFrame(self):
+        # Cells on the slice's plane, on the axis, off both, on the faces and corners, one twice;
+        # read at every frame of 3-27, against the slices written every 6 frames and the whole
+        # level at frame 15.
+        cells = [(CENTRE, CENTRE, CENTRE), (300, 290, CENTRE), (330, 312, CENTRE), (300, 290, 305),
+                 (312, 330, 290), (0, 0, 0), (SIZE - 1, SIZE - 1, SIZE - 1), (1, 622, 311),
+                 (300, 290, 305), (CENTRE, 5, CENTRE)]
+        arguments = ["--frames", "3-27:6", "--data", "run.h5", "--volume", "15"]
+        for z, y, x in cells:
+            arguments += ["--probe", f"{z},{y},{x}"]
+        self.assertEqual(self.record(*arguments), (0, "", ""))
+        written = list(range(3, 28, 6))
+        data = self.assertSeries(self.path("run.h5"), written)
+        probes = data["probes"]
+        self.assertEqual((probes.shape, probes.dtype), ((25, len(cells)), numpy.dtype("<f4")))
+        self.assertEqual(list(data["probe_frame"][:]), list(range(3, 28)))
+        self.assertEqual(data["probe_cells"][...].tolist(), [list(cell) for cell in cells])
+        values = probes[...].view(numpy.uint32)
+        for i, frame in enumerate(written):
+            for k, (z, y, x) in enumerate(cells):
+                if x == CENTRE:
+                    self.assertEqual(values[frame - 3, k],
+                                     data["slices"][i, z, y].view(numpy.uint32), (frame, k))
+        self.assertEqual(list(data["level_frame"]), [15])
+        whole = data["levels"][0].view(numpy.uint32)
+        for k, (z, y, x) in enumerate(cells):
+            self.assertEqual(values[15 - 3, k], whole[z, y, x], k)
+        # The source moves the cells near the centre from frame to frame.
+        self.assertEqual(len(set(values[:, 0].tolist())), 25)
+        # Named axes, as the slices' are.
+        self.assertEqual([dim[0].name for dim in probes.dims], ["/probe_frame", "/probe"])
+        self.assertEqual([dim[0].name for dim in data["probe_cells"].dims], ["/probe", "/zyx"])
+        self.assertIsInstance(probes.attrs["axes"], str)
+
 
 def startXServer():
     """A plain Xvfb on the first free display: (process, display)."""
@@ -257,8 +291,8 @@ class Readers(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="wave-medium-data-")
         process = subprocess.run([RECORDER, "--frames", "0-600:200", "--data", "run.h5",
-                                  "--volume", "600"], cwd=cls.scratch, capture_output=True,
-                                 text=True, timeout=PATIENCE)
+                                  "--volume", "600", "--probe", "312,312,312"], cwd=cls.scratch,
+                                 capture_output=True, text=True, timeout=PATIENCE)
         if process.returncode != 0:
             shutil.rmtree(cls.scratch)
             raise AssertionError(process.stderr)
@@ -319,6 +353,10 @@ class Readers(unittest.TestCase):
                              float(self.data["slices"][3, 300, 290]))
             self.assertEqual(float(opened["levels"].sel(level_frame=600, z=300, y=290, x=305)),
                              float(self.data["levels"][0, 300, 290, 305]))
+            self.assertEqual(opened["probes"].dims, ("probe_frame", "probe"))
+            self.assertEqual(opened["probe_cells"].dims, ("probe", "zyx"))
+            self.assertEqual(float(opened["probes"].sel(probe_frame=600, probe=0)),
+                             float(self.data["slices"][3, CENTRE, CENTRE]))
 
     def testParaViewReadsEveryStepByABareName(self):
         # Opened as "run.xdmf" from its own folder: each frame a step holding the slice alone.
@@ -407,7 +445,8 @@ class Faults(Scratch):
         self.mountTmpfs("small", "size=10m")
         with open(self.path("small", "earlier.txt"), "w") as earlier:
             earlier.write("kept\n")
-        status, out, err = self.record("--frames", "0-30", "--data", "small/run.h5")
+        status, out, err = self.record("--frames", "0-30", "--data", "small/run.h5",
+                                       "--probe", "312,312,312")
         self.assertEqual((status, out), (1, ""), err)
         lines = err.splitlines()
         self.assertEqual(len(lines), 1, err)
@@ -418,7 +457,10 @@ class Faults(Scratch):
         self.assertGreaterEqual(kept, 2)
         self.assertLess(kept, 31)
         self.assertIn(f"({0} to {kept - 1})", lines[0])
-        self.assertSeries(self.path("small", "run.h5"), list(range(kept)))
+        data = self.assertSeries(self.path("small", "run.h5"), list(range(kept)))
+        # The probes end with the last frame kept.
+        self.assertEqual(list(data["probe_frame"][:]), list(range(kept)))
+        self.assertEqual(data["probes"][:, 0].tolist(), data["axis"][:, CENTRE].tolist())
         self.assertEqual(sorted(os.listdir(self.path("small"))),
                          ["earlier.txt", "run.h5", "run.xdmf"])
         with open(self.path("small", "earlier.txt")) as earlier:

@@ -15,7 +15,7 @@ step() updates the caller's own cubes, with none of the medium's memory.
 import importlib
 
 from wave_medium import _cube
-from wave_medium._cube import kernels, step, threads
+from wave_medium._cube import kernels, set_threads, step, threads
 
 __all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
 
@@ -34,18 +34,10 @@ def _loaded_run_module():
         if shortage:
             raise MemoryError(shortage)
         module = importlib.import_module("wave_medium._run")
-        module.set_threads(threads())
         for name in _RUN_NAMES:
             getattr(module, name).__module__ = "wave_medium"
         _run_module = module
     return _run_module
-
-
-def set_threads(count):
-    """Step on count threads from now on (a whole number from 1 on), in step() and in runs."""
-    _cube.set_threads(count)
-    if _run_module is not None:
-        _run_module.set_threads(count)
 
 
 def __getattr__(name):
