@@ -9,12 +9,14 @@ Run by Debian's python3, which has python3-h5py; pvpython must be on PATH.
 """
 import glob
 import json
+import resource
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import h5py
@@ -30,6 +32,7 @@ CENTRE = 312
 PATIENCE = 600  # seconds; only a guard against a hung run
 AMPLITUDE_SCALE = 0.037  # pixels of the amplitude curve per unit of cell value
 REFERENCE_AMPLITUDE = 60  # pixels of the reference curve at full scale
+LOW_AS = 1_950_000 * 1024  # bytes of address space: enough to start, too little to run
 LABEL_ROWS = [(0, 44), (578, 623)]  # the rows of the five labels, and the row not painted
 
 
@@ -114,7 +117,10 @@ class Scratch(unittest.TestCase):
         self.assertEqual(list(data["source_active"][:]), [s for _, s in expected])
         self.assertEqual(data["slices"].shape, (n, SIZE, SIZE))
         self.assertEqual(data["axis"].shape, (n, SIZE))
-        self.assertEqual(sorted(data["frames"].keys()), [f"frame_{f:05d}" for f in frames])
+        # The axes are dimension scales of their names; no group of frames beside them.
+        self.assertEqual([dim[0].name for dim in data["slices"].dims], ["/frame", "/z", "/y"])
+        self.assertEqual([dim[0].name for dim in data["axis"].dims], ["/frame", "/z"])
+        self.assertNotIn("frames", data)
         return data
 
 
@@ -140,7 +146,8 @@ class Series(Scratch):
                     [os.path.join("png", f"frame_{f:05d}.png") for f in written]))
                 data = self.assertSeries(self.path("run.h5"), written, key)
 
-                attributes = {k: (v.decode() if isinstance(v, bytes) else int(v))
+                # Text comes as str, not bytes.
+                attributes = {k: (v if isinstance(v, str) else int(v))
                               for k, v in data.attrs.items()}
                 self.assertEqual(attributes.pop("command_line"),
                                  "wave-medium-record " + " ".join(arguments))
@@ -154,8 +161,8 @@ class Series(Scratch):
                 self.assertEqual((slices.dtype, slices.chunks, slices.compression),
                                  (numpy.dtype("<f4"), (1, SIZE, SIZE), None))
                 self.assertEqual(data["axis"].dtype, numpy.dtype("<f4"))
-                self.assertEqual(slices.attrs["axes"].decode(), "frame z y")
-                self.assertEqual(data["axis"].attrs["axes"].decode(), "frame z")
+                self.assertEqual(slices.attrs["axes"], "frame z y")
+                self.assertEqual(data["axis"].attrs["axes"], "frame z")
 
                 for i, frame in enumerate(written):
                     cells = slices[i]
@@ -183,49 +190,47 @@ class Series(Scratch):
                 os.remove(self.path("run.h5"))
                 os.remove(self.path("run.xdmf"))
 
-    def testWholeLevelAndParaView(self):
-        # The whole level at frame 12 of 0-30:6, and the series as ParaView's reader sees it.
-        status = self.record("--frames", "0-30:6", "--data", "run.h5", "--volume", "12")
-        self.assertEqual(status, (0, "", ""))
-        written = list(range(0, 31, 6))
-        data = self.assertSeries(self.path("run.h5"), written)
-        self.assertEqual(list(data["levels"].keys()), ["frame_00012"])
-        level = data["levels/frame_00012"]
-        self.assertEqual((level.shape, level.dtype), ((SIZE, SIZE, SIZE), numpy.dtype("<f4")))
-        self.assertEqual(level.attrs["axes"].decode(), "z y x")
-        whole = level[...]
-        i = written.index(12)
-        self.assertTrue(numpy.array_equal(whole[:, :, CENTRE].view(numpy.uint32),
-                                          data["slices"][i].view(numpy.uint32)))
-        self.assertTrue(numpy.array_equal(whole[:, CENTRE, CENTRE].view(numpy.uint32),
-                                          data["axis"][i].view(numpy.uint32)))
-        # Source cells a wavelength from the centre have moved by frame 12.
-        self.assertGreater(numpy.count_nonzero(whole != whole[1, 1, 1]), 1000)
-
-        # A cell of the slice at frame 24 and one off the slice in the level of frame 12.
-        z, y, x = 300, 290, 305
-        asked = [f"24:slice:{z * SIZE + y}", f"12:level:{(z * SIZE + y) * SIZE + x}",
-                 f"12:axis:{z}"]
-        seen = subprocess.run(["pvpython", os.path.join(HERE, "paraview_read.py"),
-                               self.path("run.xdmf"), *asked],
-                              capture_output=True, text=True, timeout=PATIENCE)
-        self.assertEqual(seen.returncode, 0, seen.stderr)
-        report = json.loads(seen.stdout.splitlines()[-1])
-        self.assertEqual(report["times"], [float(f) for f in written])
-        for frame in written:
-            arrays = report["steps"][str(frame)]
-            self.assertEqual(sorted(arrays), ["axis", "level", "slice"] if frame == 12
-                             else ["axis", "slice"])
-            self.assertEqual(arrays["slice"]["dimensions"], [1, SIZE, SIZE])
-            self.assertEqual(arrays["slice"]["bounds"], [CENTRE, CENTRE, 0, SIZE - 1, 0, SIZE - 1])
-            self.assertEqual(arrays["axis"]["bounds"], [CENTRE, CENTRE, CENTRE, CENTRE, 0, SIZE - 1])
-        self.assertEqual(report["steps"]["12"]["level"]["dimensions"], [SIZE, SIZE, SIZE])
-        self.assertEqual(sorted(report["values"]), sorted([
-            [24, "slice", z * SIZE + y, float(data["slices"][written.index(24), z, y])],
-            [12, "level", (z * SIZE + y) * SIZE + x, float(whole[z, y, x])],
-            [12, "axis", z, float(data["axis"][i, z])],
-        ]))
-
+    def testFollowedWhileWritten(self):
+        # A reader in single-writer/multiple-reader mode opens the growing (hidden) file and
+        # sees rows arrive while the recorder runs, each as the finished file holds it.
+        process = subprocess.Popen([RECORDER, "--frames", "0-400:8", "--data", "run.h5"],
+                                   cwd=self.scratch, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        seen = {}  # row -> (frame, slice) as read while the recorder ran
+        counts = []
+        data = None
+        while process.poll() is None:
+            if data is None:
+                growing = [p for p in glob.glob(self.path(".run.h5.*"))
+                           if not p.endswith(".reserve") and ".reserve." not in p]
+                try:
+                    data = h5py.File(growing[0], "r", libver="latest", swmr=True)
+                except (IndexError, OSError):
+                    time.sleep(0.01)  # not made yet, or not yet open to readers
+                    continue
+                self.addCleanup(data.close)
+            data["frame"].refresh()
+            rows = data["frame"].shape[0]
+            if rows == 0 or (counts and counts[-1] == rows):
+                time.sleep(0.01)  # between looks at the file, not a wait for it
+                continue
+            counts.append(rows)
+            data["slices"].refresh()
+            row = rows - 1
+            seen[row] = (int(data["frame"][row]), data["slices"][row])
+        self.assertEqual(process.communicate(), ("", ""))
+        self.assertEqual(process.returncode, 0)
+        # Rows arrived one after another, several of them before the run ended.
+        self.assertGreaterEqual(len(counts), 3, counts)
+        self.assertEqual(counts, sorted(counts))
+        self.assertLess(counts[0], 51)
+        final = self.assertSeries(self.path("run.h5"), list(range(0, 401, 8)))
+        for row, (frame, cells) in seen.items():
+            self.assertEqual(frame, 8 * row)
+            self.assertTrue(numpy.array_equal(cells.view(numpy.uint32),
+                                              final["slices"][row].view(numpy.uint32)), row)
 
     def testProbesOnEveryFrame(self):
         # Cells on the slice's plane, on the axis, off both, on the faces and corners, one twice;
@@ -250,11 +255,150 @@ class Series(Scratch):
                 if x == CENTRE:
                     self.assertEqual(values[frame - 3, k],
                                      data["slices"][i, z, y].view(numpy.uint32), (frame, k))
-        whole = data["levels/frame_00015"][...].view(numpy.uint32)
+        self.assertEqual(list(data["level_frame"]), [15])
+        whole = data["levels"][0].view(numpy.uint32)
         for k, (z, y, x) in enumerate(cells):
             self.assertEqual(values[15 - 3, k], whole[z, y, x], k)
         # The source moves the cells near the centre from frame to frame.
         self.assertEqual(len(set(values[:, 0].tolist())), 25)
+        # Named axes, as the slices' are.
+        self.assertEqual([dim[0].name for dim in probes.dims], ["/probe_frame", "/probe"])
+        self.assertEqual([dim[0].name for dim in data["probe_cells"].dims], ["/probe", "/zyx"])
+        self.assertIsInstance(probes.attrs["axes"], str)
+
+
+def startXServer():
+    """A plain Xvfb on the first free display: (process, display)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
+                               "-nolisten", "tcp"], pass_fds=[write],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        raise AssertionError("Xvfb did not start")
+    return server, ":" + number
+
+
+class Readers(unittest.TestCase):
+    """One run to frame 600 with its whole level, read as h5py, xarray and ParaView read it."""
+
+    WRITTEN = [0, 200, 400, 600]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="wave-medium-data-")
+        process = subprocess.run([RECORDER, "--frames", "0-600:200", "--data", "run.h5",
+                                  "--volume", "600", "--probe", "312,312,312"], cwd=cls.scratch,
+                                 capture_output=True, text=True, timeout=PATIENCE)
+        if process.returncode != 0:
+            shutil.rmtree(cls.scratch)
+            raise AssertionError(process.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def setUp(self):
+        self.data = h5py.File(os.path.join(self.scratch, "run.h5"), "r")
+        self.addCleanup(self.data.close)
+
+    def pvpython(self, *arguments, environment=None):
+        """What paraview_read.py reports, run in the run's folder."""
+        seen = subprocess.run(["pvpython", os.path.join(HERE, "paraview_read.py"), *arguments],
+                              cwd=self.scratch, capture_output=True, text=True, timeout=PATIENCE,
+                              env=environment)
+        self.assertEqual(seen.returncode, 0, seen.stderr[-2000:])
+        return json.loads(seen.stdout.splitlines()[-1])
+
+    def testWholeLevel(self):
+        self.assertEqual(sorted(os.listdir(self.scratch)),
+                         ["run.h5", "run.levels.xdmf", "run.xdmf"])
+        self.assertEqual(list(self.data["level_frame"]), [600])
+        levels = self.data["levels"]
+        self.assertEqual((levels.shape, levels.dtype, levels.chunks),
+                         ((1, SIZE, SIZE, SIZE), numpy.dtype("<f4"), (1, 1, SIZE, SIZE)))
+        self.assertEqual(levels.attrs["axes"], "level_frame z y x")
+        self.assertEqual([dim[0].name for dim in levels.dims], ["/level_frame", "/z", "/y", "/x"])
+        whole = levels[0]
+        i = self.WRITTEN.index(600)
+        self.assertTrue(numpy.array_equal(whole[:, :, CENTRE].view(numpy.uint32),
+                                          self.data["slices"][i].view(numpy.uint32)))
+        self.assertTrue(numpy.array_equal(whole[:, CENTRE, CENTRE].view(numpy.uint32),
+                                          self.data["axis"][i].view(numpy.uint32)))
+        self.assertGreater(numpy.count_nonzero(whole != whole[1, 1, 1]), 1000)
+
+    def testXarray(self):
+        import xarray
+        with xarray.open_dataset(os.path.join(self.scratch, "run.h5"),
+                                 engine="h5netcdf") as opened:
+            self.assertEqual(opened["slices"].dims, ("frame", "z", "y"))
+            self.assertEqual(opened["axis"].dims, ("frame", "z"))
+            self.assertEqual(opened["time_direction"].dims, ("frame",))
+            self.assertEqual(opened["levels"].dims, ("level_frame", "z", "y", "x"))
+            self.assertEqual(list(opened["frame"].values), self.WRITTEN)
+            self.assertEqual(list(opened["z"].values), list(range(SIZE)))
+            self.assertEqual((opened["frame"].attrs["units"], opened["z"].attrs["units"]),
+                             ("frames", "cells"))
+            self.assertNotIn("units", opened["slices"].attrs)
+            self.assertIn("no physical unit", opened["slices"].attrs["comment"])
+            self.assertIn("window column", opened["z"].attrs["long_name"])
+            self.assertEqual(opened.attrs["program"], "wave-medium-record")
+            at600 = opened["slices"].sel(frame=600)
+            self.assertTrue(numpy.array_equal(at600.values.view(numpy.uint32),
+                                              self.data["slices"][3].view(numpy.uint32)))
+            self.assertEqual(float(opened["slices"].sel(frame=600, z=300, y=290)),
+                             float(self.data["slices"][3, 300, 290]))
+            self.assertEqual(float(opened["levels"].sel(level_frame=600, z=300, y=290, x=305)),
+                             float(self.data["levels"][0, 300, 290, 305]))
+            self.assertEqual(opened["probes"].dims, ("probe_frame", "probe"))
+            self.assertEqual(opened["probe_cells"].dims, ("probe", "zyx"))
+            self.assertEqual(float(opened["probes"].sel(probe_frame=600, probe=0)),
+                             float(self.data["slices"][3, CENTRE, CENTRE]))
+
+    def testParaViewReadsEveryStepByABareName(self):
+        # Opened as "run.xdmf" from its own folder: each frame a step holding the slice alone.
+        z, y, x = 300, 290, 305
+        report = self.pvpython("run.xdmf", f"600:slice:{z * SIZE + y}", f"0:slice:{z * SIZE + y}")
+        self.assertEqual(report["times"], [float(f) for f in self.WRITTEN])
+        for frame in self.WRITTEN:
+            self.assertEqual(report["steps"][str(frame)], {"slice": {
+                "dimensions": [1, SIZE, SIZE],
+                "bounds": [CENTRE, CENTRE, 0, SIZE - 1, 0, SIZE - 1]}})
+        self.assertEqual(sorted(report["values"]), sorted([
+            [600, "slice", z * SIZE + y, float(self.data["slices"][3, z, y])],
+            [0, "slice", z * SIZE + y, float(self.data["slices"][0, z, y])]]))
+        # The whole levels, in the same cells, from a description of their own.
+        report = self.pvpython("run.levels.xdmf", f"600:level:{(z * SIZE + y) * SIZE + x}")
+        self.assertEqual(report["times"], [600.0])
+        self.assertEqual(report["steps"]["600"]["level"]["bounds"],
+                         [0, SIZE - 1, 0, SIZE - 1, 0, SIZE - 1])
+        self.assertEqual(report["values"], [[600, "level", (z * SIZE + y) * SIZE + x,
+                                             float(self.data["levels"][0, z, y, x])]])
+
+    def testParaViewShowsTheSliceAsASurface(self):
+        # In a render view by default, at frame 600 (the frame of the whole level), the slice is
+        # drawn coloured by its values over the plane, not as an outline.
+        server, display = startXServer()
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        picture = os.path.join(self.scratch, "shown.png")
+        self.addCleanup(lambda: os.path.exists(picture) and os.remove(picture))
+        report = self.pvpython("run.xdmf", "--show", "600", picture,
+                               environment=dict(os.environ, DISPLAY=display))
+        self.assertIn(report["shown"]["representation"].strip("'"), ("Slice", "Surface"))
+        self.assertEqual(report["shown"]["colour"], ["POINTS", "slice"])
+        pixels = subprocess.run(["ffmpeg", "-v", "error", "-i", picture, "-f", "rawvideo",
+                                 "-pix_fmt", "rgb24", "-"], capture_output=True,
+                                check=True).stdout
+        shown = numpy.frombuffer(pixels, numpy.uint8).reshape(400, 400, 3)
+        background = shown[0, 0]
+        covered = numpy.any(shown != background, axis=2)
+        # An outline covers a few per cent of the picture; the plane, most of its middle.
+        self.assertGreater(covered.mean(), 0.3)
+        self.assertGreater(len(numpy.unique(shown[covered].reshape(-1, 3), axis=0)), 20)
 
 
 class Faults(Scratch):
@@ -270,7 +414,8 @@ class Faults(Scratch):
             earlier.write("kept\n")
         self.mountTmpfs("read-only", "ro,size=1m")
         cases = [
-            ("missing/run.h5", "cannot write missing/run.h5: No such file or directory"),
+            ("missing/deeper/run.h5",
+             "cannot create the folder missing/deeper: No such file or directory"),
             ("read-only/run.h5", "cannot write read-only/run.h5: Read-only file system"),
             ("folder.h5", "cannot write folder.h5: it is a folder"),
         ]
@@ -280,6 +425,20 @@ class Faults(Scratch):
                 status, out, err = self.record("--frames", "0-10", "--data", name)
                 self.assertEqual((status, out, err), (2, "", f"wave-medium-record: {says}\n"))
                 self.assertEqual(self.everything(), before)
+
+    def testMissingFolderMade(self):
+        # Made, one level, as --out makes its own; and gone again when nothing was kept.
+        self.assertEqual(self.record("--frames", "0-2", "--data", "new/run.h5"), (0, "", ""))
+        self.assertSeries(self.path("new", "run.h5"), [0, 1, 2])
+        self.assertEqual(self.everything(), ["new", os.path.join("new", "run.h5"),
+                                             os.path.join("new", "run.xdmf")])
+        # Refused after every output was prepared: too little address space for the medium.
+        process = subprocess.run(
+            [RECORDER, "--frames", "0-2", "--data", "other/run.h5"], cwd=self.scratch,
+            capture_output=True, text=True, timeout=PATIENCE,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (LOW_AS, LOW_AS)))
+        self.assertEqual(process.returncode, 1, process.stderr)
+        self.assertFalse(os.path.exists(self.path("other")))
 
     def testDiskFillingMidRunKeepsTheFramesBefore(self):
         # 10 MB: the file's first frames fit, 1.56 MB each, and then the disk is full.
@@ -349,7 +508,7 @@ class Faults(Scratch):
         self.assertFalse(os.path.islink(self.path("files", "real.h5")))
         self.assertSeries(self.path("files", "real.h5"), [0, 1, 2])
         with open(self.path("run.xdmf")) as description:
-            self.assertIn("run.h5:/frames/frame_00002/slice", description.read())
+            self.assertIn(f">{self.path('run.h5')}:/slices|2 0 0:", description.read())
         self.assertEqual(self.everything(),
                          ["files", os.path.join("files", "real.h5"), "run.h5", "run.xdmf"])
 
