@@ -1,92 +1,16 @@
 // wave_medium._run: the run of the process-wide medium, and its iterator over frames. Imported
 // on first use of wave_medium.Run, as it holds the medium's two 0.97 GB arrays.
+#include "python/frame_iterator.h"
 #include "python/python_run.h"
 #include "python/thread_setting.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <deque>
-#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace py = pybind11;
-
-namespace {
-
-// Raises KeyboardInterrupt (or what a signal's handler raised) once Ctrl+C has come.
-void checkSignals()
-{
-    if (PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
-    }
-}
-
-// The frames of run.frames(): each call of sweeps yields its frames of the range in order.
-// Ctrl+C raises KeyboardInterrupt after a call, with the call's frames kept: iterating on yields
-// them, and then the frames after them.
-class FrameIterator {
-public:
-    FrameIterator(py::object owner, PythonRun::FramePlan plan)
-        : owner_(std::move(owner)),
-          run_(owner_.cast<PythonRun*>()),
-          plan_(std::move(plan)),
-          expected_(run_->frame())
-    {
-    }
-
-    YieldedFrame next()
-    {
-        if (pending_.empty()) {
-            if (failedAt_) {
-                throw py::value_error("this iteration ended at frame " +
-                                      std::to_string(*failedAt_) +
-                                      " with the error raised there; run.frames() starts anew");
-            }
-            if (run_->frame() != expected_) {
-                throw py::value_error("the run was advanced outside this iteration, from frame " +
-                                      std::to_string(expected_) + " to " +
-                                      std::to_string(run_->frame()));
-            }
-            // A call may hold none of the range's frames (a step larger than a call).
-            while (pending_.empty() && !lastYielded_) {
-                std::vector<YieldedFrame> frames;
-                try {
-                    frames = run_->nextFrames(plan_, lastYielded_);
-                } catch (...) {
-                    // Where the run moved on, the call's frames are lost: say so from then on.
-                    if (!run_->closed() && run_->frame() != expected_) {
-                        failedAt_ = run_->frame();
-                    }
-                    throw;
-                }
-                for (YieldedFrame& frame : frames) {
-                    pending_.push_back(std::move(frame));
-                }
-                expected_ = run_->frame();
-                checkSignals();
-            }
-            if (pending_.empty()) {
-                throw py::stop_iteration();
-            }
-        }
-        YieldedFrame frame = std::move(pending_.front());
-        pending_.pop_front();
-        return frame;
-    }
-
-private:
-    py::object owner_;  // keeps the run alive while the iterator lives
-    PythonRun* run_;
-    PythonRun::FramePlan plan_;
-    std::deque<YieldedFrame> pending_;
-    bool lastYielded_ = false;
-    int expected_;
-    std::optional<int> failedAt_;
-};
-
-}  // namespace
 
 PYBIND11_MODULE(_run, module)
 {
