@@ -67,7 +67,14 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
     if (!depth) {
         raise(PyExc_ValueError, error);
     }
-    depth_ = *depth;
+    planned_ =
+        PlannedRun(*depth, [this](const SweepCall& call, int callDepth, const CellsInto& gatherInto,
+                                  const ProbeCells* probes, const CellsInto& probeInto) {
+            BusyRun busy(busy_);
+            py::gil_scoped_release unlocked;
+            ModuleThreads threads;
+            sweepPlannedCall(call, callDepth, gatherInto, probes, probeInto);
+        });
     if (const std::string shortage = runMemoryShortage(); !shortage.empty()) {
         raise(PyExc_MemoryError, shortage);
     }
@@ -118,25 +125,25 @@ void PythonRun::requireIdle() const
 int PythonRun::frame() const
 {
     requireOpen();
-    return frame_;
+    return planned_.frame();
 }
 
 int PythonRun::counter() const
 {
     requireOpen();
-    return state_.frameCounter;
+    return planned_.state().frameCounter;
 }
 
 bool PythonRun::sourceActive() const
 {
     requireOpen();
-    return state_.sourceActive;
+    return planned_.state().sourceActive;
 }
 
 int PythonRun::timeDirection() const
 {
     requireOpen();
-    return timeDirection_;
+    return planned_.state().timeReversed ? -1 : 1;
 }
 
 std::string PythonRun::kernel() const
@@ -148,7 +155,7 @@ std::string PythonRun::kernel() const
 int PythonRun::sweepDepth() const
 {
     requireOpen();
-    return depth_;
+    return planned_.depth();
 }
 
 std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, int last) const
@@ -170,26 +177,6 @@ std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, i
     return parsed;
 }
 
-void PythonRun::runCall(const SweepCall& call,
-                        const std::function<float*(const CallFrame& frame)>& gatherInto,
-                        const ProbeCells* probes,
-                        const std::function<float*(const CallFrame& frame)>& probeInto)
-{
-    {
-        BusyRun busy(busy_);
-        py::gil_scoped_release unlocked;
-        ModuleThreads threads;
-        sweepPlannedCall(call, depth_, gatherInto, probes, probeInto);
-    }
-    for (const CallFrame& frame : call.frames) {
-        if (frame.effects.reversed) {
-            timeDirection_ = -timeDirection_;
-        }
-    }
-    state_ = call.after;
-    frame_ += static_cast<int>(call.frames.size());
-}
-
 int PythonRun::frameCount(const py::object& count) const
 {
     const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
@@ -204,8 +191,9 @@ int PythonRun::frameCount(const py::object& count) const
     if (overflow < 0 || (overflow == 0 && asked < 0)) {
         raise(PyExc_ValueError, "n=" + text + ": give a frame count from 0 on");
     }
-    if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame_) {
-        raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame_) +
+    const int frame = planned_.frame();
+    if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame) {
+        raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame) +
                                     ", and a run ends by frame " + std::to_string(RUN_FRAME_LIMIT) +
                                     " at the latest");
     }
@@ -215,19 +203,17 @@ int PythonRun::frameCount(const py::object& count) const
 void PythonRun::advance(int count, const std::string& keys, const ProbeCells* probes, float* probed)
 {
     requireIdle();
-    const int last = frame_ + count - 1;
-    const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
+    const int first = planned_.frame();
+    const int last = first + count - 1;
+    const std::vector<KeyPress> pressed = parseKeys(keys, first, last);
     const auto scripted = [&pressed](int frame) { return scriptedCommand(pressed, frame); };
-    const int first = frame_;
     const auto probeInto = [&](const CallFrame& frame) -> float* {
         return probed + static_cast<std::size_t>(frame.frame - first) * probes->size();
     };
-    while (frame_ <= last) {
-        const SweepCall call = planSweepCall(
-            state_, frame_, last, depth_, [](int) { return false; }, scripted);
-        runCall(
-            call, [](const CallFrame&) -> float* { return nullptr; }, probes,
-            probed != nullptr ? std::function<float*(const CallFrame&)>(probeInto) : nullptr);
+    while (planned_.frame() <= last) {
+        planned_.plan(
+            last, [](int) { return false; }, scripted);
+        planned_.run({}, probes, probed != nullptr ? CellsInto(probeInto) : nullptr);
         checkSignals();
     }
 }
@@ -274,16 +260,17 @@ py::array PythonRun::otherField() const
     return fieldView(*::otherField);
 }
 
-py::array PythonRun::drawnPicture(const std::function<void()>& draw)
+py::array PythonRun::drawnPicture(const std::function<void(const FrameParts& parts)>& draw)
 {
     py::array_t<std::uint8_t> rgb({MEDIUM_SIZE, MEDIUM_SIZE, 3});
     std::uint8_t* out = rgb.mutable_data();
+    const FrameParts& parts = moduleFrameParts();
     {
         BusyRun busy(busy_);
         py::gil_scoped_release unlocked;
         ModuleThreads threads;
-        draw();
-        surfaceToRgb(moduleFrameParts().screen, out);
+        draw(parts);
+        surfaceToRgb(parts.screen, out);
     }
     return rgb;
 }
@@ -291,9 +278,9 @@ py::array PythonRun::drawnPicture(const std::function<void()>& draw)
 py::array PythonRun::picture()
 {
     requireOpen();
-    return drawnPicture([this] {
-        const FrameParts& parts = moduleFrameParts();
-        drawFrame(parts.screen, parts.art.markSurface, parts.art.labels, state_);
+    const RunState state = planned_.state();
+    return drawnPicture([&state](const FrameParts& parts) {
+        drawFrame(parts.screen, parts.art.markSurface, parts.art.labels, state);
     });
 }
 

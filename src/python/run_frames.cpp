@@ -19,12 +19,12 @@ PythonRun::FramePlan PythonRun::planFrames(const std::string& frames, const std:
     if (!parseFrameRange(frames, plan.range, error, "frames ")) {
         raise(PyExc_ValueError, error);
     }
-    if (plan.range.first < frame_) {
+    if (plan.range.first < planned_.frame()) {
         raise(PyExc_ValueError, "frames='" + frames + "': the run is at frame " +
-                                    std::to_string(frame_) + " already, past frame " +
+                                    std::to_string(planned_.frame()) + " already, past frame " +
                                     std::to_string(plan.range.first));
     }
-    plan.keys = parseKeys(keys, frame_, plan.range.last - 1);
+    plan.keys = parseKeys(keys, planned_.frame(), plan.range.last - 1);
     return plan;
 }
 
@@ -32,18 +32,13 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
 {
     requireOpen();
     std::vector<YieldedFrame> yielded;
-    const auto stateNow = [this](YieldedFrame& frame) {
-        frame.number = frame_;
-        frame.counter = state_.frameCounter;
-        frame.sourceActive = state_.sourceActive;
-        frame.timeDirection = timeDirection_;
-    };
-    if (frame_ >= plan.range.last) {
+    if (planned_.frame() >= plan.range.last) {
         if (lastYielded) {
             return yielded;
         }
         YieldedFrame frame;
-        stateNow(frame);
+        frame.number = planned_.frame();
+        frame.drawn = planned_.state();
         if (plan.arrays.picture) {
             frame.picture = picture();
         }
@@ -60,44 +55,30 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
     const FrameRange& range = plan.range;
     const auto shown = [&range](int frame) { return inFrameRange(range, frame); };
     const auto scripted = [&plan](int frame) { return scriptedCommand(plan.keys, frame); };
-    const SweepCall call = planSweepCall(state_, frame_, range.last - 1, depth_, shown, scripted);
+    const SweepCall& call = planned_.plan(range.last - 1, shown, scripted);
     std::vector<std::vector<float>> slices;
     slices.reserve(call.frames.size());
-    int direction = timeDirection_;
-    for (const CallFrame& frame : call.frames) {
-        if (frame.shown) {
-            YieldedFrame out;
-            out.number = frame.frame;
-            out.counter = frame.drawn.frameCounter;
-            out.sourceActive = frame.drawn.sourceActive;
-            out.timeDirection = direction;
-            yielded.push_back(std::move(out));
-        }
-        if (frame.effects.reversed) {
-            direction = -direction;
-        }
-    }
-    runCall(call, [&slices](const CallFrame& frame) -> float* {
+    const std::vector<GatheredFrame> frames = planned_.run([&slices](const CallFrame& frame) {
         if (!frame.shown) {
-            return nullptr;
+            return static_cast<float*>(nullptr);
         }
         slices.emplace_back(static_cast<std::size_t>(PLANE_CELLS));
         return slices.back().data();
     });
-    std::size_t next = 0;
     bool interrupted = false;
-    for (const CallFrame& frame : call.frames) {
-        if (!frame.shown) {
+    for (const GatheredFrame& frame : frames) {
+        if (!frame.plan.shown) {
             continue;
         }
-        YieldedFrame& out = yielded[next];
-        const GatheredSlice cells = slices[next].data();
+        YieldedFrame out;
+        out.number = frame.plan.frame;
+        out.drawn = frame.plan.drawn;
+        const GatheredSlice cells = frame.slice;
         if (plan.arrays.picture) {
             out.picture = madeDespiteCtrlC(interrupted, [this, &frame, cells] {
-                return drawnPicture([&frame, cells] {
-                    const FrameParts& parts = moduleFrameParts();
+                return drawnPicture([&frame, cells](const FrameParts& parts) {
                     drawGatheredFrame(parts.screen, parts.art.markSurface, parts.art.labels,
-                                      frame.drawn, cells);
+                                      frame.plan.drawn, cells);
                 });
             });
         }
@@ -109,7 +90,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
             out.axis =
                 madeDespiteCtrlC(interrupted, [cells] { return axisArray(centreAxisOf(cells)); });
         }
-        ++next;
+        yielded.push_back(std::move(out));
     }
     if (interrupted) {
         PyErr_SetInterrupt();  // for the caller, once it keeps the frames

@@ -24,12 +24,16 @@ PYBIND11_MODULE(_run, module)
         module, "Frame",
         R"(One frame yielded by Run.frames(): its number and state, and the arrays asked for.)")
         .def_readonly("number", &YieldedFrame::number, "The frame, counted from 0.")
-        .def_readonly("counter", &YieldedFrame::counter,
-                      "The frame counter the picture is drawn with (it stops at 5000).")
-        .def_readonly("source_active", &YieldedFrame::sourceActive,
-                      "Whether the source is still applied (through frame 480).")
-        .def_readonly("time_direction", &YieldedFrame::timeDirection,
-                      "1 while time runs forward, -1 after an odd number of reversals.")
+        .def_property_readonly(
+            "counter", [](const YieldedFrame& frame) { return frame.drawn.frameCounter; },
+            "The frame counter the picture is drawn with (it stops at 5000).")
+        .def_property_readonly(
+            "source_active", [](const YieldedFrame& frame) { return frame.drawn.sourceActive; },
+            "Whether the source is still applied (through frame 480).")
+        .def_property_readonly(
+            "time_direction",
+            [](const YieldedFrame& frame) { return frame.drawn.timeReversed ? -1 : 1; },
+            "1 while time runs forward, -1 after an odd number of reversals.")
         .def_readonly("picture", &YieldedFrame::picture,
                       "The frame's picture, (624, 624, 3) uint8, or None when not asked for.")
         .def_readonly("cross_section", &YieldedFrame::crossSection,
