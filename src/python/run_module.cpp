@@ -15,10 +15,10 @@ namespace py = pybind11;
 PYBIND11_MODULE(_run, module)
 {
     module.doc() = "The process-wide medium's run.";
-    // One thread count and one record of the threads' process for _cube and this module.
+    // One thread count and one record of the threads' process for _cube and this module: _cube's,
+    // whose set_threads sets it.
     const py::capsule record = py::module_::import("wave_medium._cube").attr("_thread_record");
     shareThreadRecord(*record.get_pointer<ThreadRecord>());
-    module.def("set_threads", &setModuleThreadCount, py::arg("count"));
 
     py::class_<YieldedFrame>(
         module, "Frame",
@@ -46,7 +46,10 @@ PYBIND11_MODULE(_run, module)
     py::class_<FrameIterator>(module, "FrameIterator",
                               "The frames of Run.frames(), run by the recorder's calls of sweeps.")
         .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &FrameIterator::next);
+        .def("__next__", &FrameIterator::next,
+             R"(The next frame; ValueError when the run was advanced outside this iteration.
+
+After Ctrl+C (KeyboardInterrupt) iterating on yields the frames that follow, none dropped.)");
 
     py::class_<PythonRun>(module, "Run",
                           R"(The medium's run, from frame 0 as the window program starts it.
@@ -81,8 +84,12 @@ RuntimeError.)")
                  self.cast<PythonRun&>().frame();  // a closed run raises
                  return self;
              })
-        .def("__exit__", [](PythonRun& run, const py::object&, const py::object&,
-                            const py::object&) { run.close(); })
+        .def(
+            "__exit__",
+            [](PythonRun& run, const py::object&, const py::object&, const py::object&) {
+                run.close();
+            },
+            "Closes the run.")
         .def_property_readonly(
             "frame", &PythonRun::frame,
             R"(The frame the run is at, counted from 0: the one picture() shows, and whose
