@@ -123,7 +123,7 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     ASSERT_EQ(data.write(first), "");
     WrittenFrame second;
     second.frame = 14;
-    second.timeDirection = -1;
+    second.drawn.timeReversed = true;
     second.slice = special.data();
     ASSERT_EQ(data.write(second), "");
     ASSERT_EQ(data.finish(), "");

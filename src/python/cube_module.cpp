@@ -39,6 +39,7 @@ OMP_NUM_THREADS, else every hardware thread.)");
     // the address space is short, and the programs' line says more than the loader's.
     module.def("_memory_shortage", &runMemoryShortage);
     module.def("set_threads", &setModuleThreadCount, py::arg("count"),
+               py::call_guard<py::gil_scoped_release>(),
                R"(Step on count threads from now on: a whole number from 1 on, which the
 system can start now; anything else raises ValueError.)");
     // The run's module takes this record over, so that both count the same threads and know

@@ -422,7 +422,7 @@ private:
     {
         const hsize_t row = frames_.size();
         const std::int32_t number = frame.frame;
-        const std::int8_t direction = static_cast<std::int8_t>(frame.timeDirection);
+        const std::int8_t direction = frame.drawn.timeReversed ? -1 : 1;
         const std::uint8_t source = frame.drawn.sourceActive ? 1 : 0;
         std::array<float, MEDIUM_SIZE> axis{};
         for (int z = 0; z < MEDIUM_SIZE; ++z) {

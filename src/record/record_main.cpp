@@ -140,9 +140,8 @@ public:
             probes_.emplace(MEDIUM_SIZE, options_.probes);
             swept.probes = &*probes_;
         }
-        swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn,
-                               const PresentedCells& cells) {
-            return present(frame, screen, drawn, cells);
+        swept.present = [this](const GatheredFrame& frame, SDL_Surface* screen) {
+            return present(frame, screen);
         };
         runSweptFrames(screen_, art_.markSurface, art_.labels, swept);
         messages_.endProgress();
@@ -213,14 +212,14 @@ private:
     // written, then the frame's command. After a stop signal or a failure no frame is written,
     // and the command is quit: no call of sweeps starts after it, so the medium goes on by the
     // call under way at most.
-    Command present(int frame, SDL_Surface* screen, const RunState& drawn,
-                    const PresentedCells& cells)
+    Command present(const GatheredFrame& gathered, SDL_Surface* screen)
     {
+        const int frame = gathered.plan.frame;
         frame_ = frame;
-        if (cells.probed != nullptr && stopSignal() == 0 && failure_.empty() &&
+        if (gathered.probed != nullptr && stopSignal() == 0 && failure_.empty() &&
             frame >= options_.frames.first) {
             for (const auto& output : outputs_) {
-                if (failure_ = output->probe(frame, cells.probed); !failure_.empty()) {
+                if (failure_ = output->probe(frame, gathered.probed); !failure_.empty()) {
                     break;
                 }
             }
@@ -229,13 +228,12 @@ private:
             surfaceToRgb(screen, rgb_);
             WrittenFrame written;
             written.frame = frame;
-            written.drawn = drawn;
-            written.timeDirection = timeDirection_;
+            written.drawn = gathered.plan.drawn;
             written.rgb = &rgb_;
             written.width = screen->w;
             written.height = screen->h;
-            written.slice = cells.slice;
-            written.level = cells.level;
+            written.slice = gathered.slice;
+            written.level = gathered.level;
             for (const auto& output : outputs_) {
                 if (failure_ = output->write(written); !failure_.empty()) {
                     break;
@@ -248,11 +246,6 @@ private:
                 last_ = frame;
                 ++written_;
             }
-        }
-        // The direction of the next frame's level, as its step and count leave it.
-        RunState next = drawn;
-        if (advanceRunState(next, recorderCommand(options_, frame, false)).reversed) {
-            timeDirection_ = -timeDirection_;
         }
         if (showProgress_) {
             const double seconds =
@@ -274,7 +267,6 @@ private:
     bool showProgress_ = false;
     std::chrono::steady_clock::time_point start_;
     std::vector<std::uint8_t> rgb_;
-    int timeDirection_ = 1;
     int frame_ = -1;  // the frame presented last, counted from 0 whatever the counter says
     int written_ = 0;
     int first_ = -1;
