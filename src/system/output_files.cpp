@@ -7,8 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -169,4 +173,32 @@ bool writeAll(int fd, const void* bytes, std::size_t size)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::uint64_t largestFileSize(int fd)
+{
+    std::uint64_t largest = UINT64_MAX;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        largest = static_cast<std::uint64_t>(limit.rlim_cur);
+    }
+    // The bits of a file's size that the file system holds (32 on FAT32, 64 on most).
+    const long bits = fpathconf(fd, _PC_FILESIZEBITS);
+    if (bits > 0 && bits < 64) {
+        largest = std::min(largest, (std::uint64_t{1} << bits) - 1);
+    }
+    return largest;
+}
+
+int reserveRoom(int fd, std::size_t size)
+{
+    int error = 0;
+    do {
+        error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    } while (error == EINTR);
+    if (error != EOPNOTSUPP) {
+        return error;
+    }
+    const std::vector<char> zeros(size);
+    return writeAll(fd, zeros.data(), zeros.size()) ? 0 : errno;
 }
