@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -137,15 +138,22 @@ public:
               FrameBatch batch;
               while (queue_.takeBatch(batch)) {
                   for (const SweptFrame& frame : batch) {
-                      if (frame.slice != nullptr && !quit_) {
-                          drawGatheredFrame(screen, markSurface, labels, frame.drawn,
-                                            frame.slice->data());
-                      }
-                      const PresentedCells cells{
-                          frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level,
-                          frame.probed.empty() ? nullptr : frame.probed.data()};
-                      if (!quit_ &&
-                          run.present(frame.frame, screen, frame.drawn, cells) == Command::quit) {
+                      // What the drawing or present throws ends the run as quit does; the
+                      // batches still come back, so that the sweeps never wait for a slice.
+                      try {
+                          if (frame.slice != nullptr && !quit_) {
+                              drawGatheredFrame(screen, markSurface, labels, frame.drawn,
+                                                frame.slice->data());
+                          }
+                          const PresentedCells cells{
+                              frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level,
+                              frame.probed.empty() ? nullptr : frame.probed.data()};
+                          if (!quit_ && run.present(frame.frame, screen, frame.drawn, cells) ==
+                                            Command::quit) {
+                              quit_.store(true);
+                          }
+                      } catch (...) {
+                          failure_ = std::current_exception();
                           quit_.store(true);
                       }
                       if (frame.slice != nullptr) {
@@ -160,10 +168,15 @@ public:
     {
     }
 
-    ~Presenter()
+    ~Presenter() { join(); }
+
+    // Waits until every batch handed on is presented.
+    void join()
     {
-        queue_.end();
-        thread_.join();
+        if (thread_.joinable()) {
+            queue_.end();
+            thread_.join();
+        }
     }
 
     Presenter(const Presenter&) = delete;
@@ -172,9 +185,13 @@ public:
     // Whether a frame presented so far answered quit.
     bool quit() const { return quit_.load(); }
 
+    // What the drawing or present threw, or null; read once the thread is joined.
+    std::exception_ptr failure() const { return failure_; }
+
 private:
     BatchQueue& queue_;
     std::atomic<bool> quit_{false};
+    std::exception_ptr failure_;
     std::thread thread_;
 };
 
@@ -240,5 +257,9 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         queue.present(std::move(batch));
         state = call.after;
         next += static_cast<int>(call.frames.size());
+    }
+    presenter.join();
+    if (presenter.failure()) {
+        std::rethrow_exception(presenter.failure());
     }
 }

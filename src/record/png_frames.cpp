@@ -35,6 +35,18 @@ std::string writePngFrame(const std::string& folder, int frame,
         unlink(temporary.c_str());
         return error;
     }
+    // Whatever the encoding throws, the temporary file goes.
+    struct Unfinished {
+        std::FILE*& file;
+        const std::string& temporary;
+        ~Unfinished()
+        {
+            if (file != nullptr) {
+                std::fclose(file);
+                unlink(temporary.c_str());
+            }
+        }
+    } unfinished{file, temporary};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -46,6 +58,7 @@ std::string writePngFrame(const std::string& folder, int frame,
     const bool flushed = encoded && std::fflush(file) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
+    file = nullptr;
     if (!encoded || !flushed || !closed) {
         unlink(temporary.c_str());
         if (!encoded) {

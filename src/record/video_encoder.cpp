@@ -218,7 +218,9 @@ void abandonVideo(VideoEncoder& video)
         video.input = -1;
     }
     if (video.pid > 0) {
-        kill(video.pid, SIGTERM);
+        // The whole group, and at once: the film is dropped, and an ffmpeg that hangs would
+        // hold the recorder up.
+        kill(-video.pid, SIGKILL);
         waitFor(video.pid);
         video.pid = -1;
     }
@@ -228,6 +230,14 @@ void abandonVideo(VideoEncoder& video)
 }
 
 namespace {
+
+// The most that the frames ffmpeg holds back (the encoder's look-ahead and threads) and its
+// closing can add to the film: each frame at most its size as 4:2:0 before encoding, and the
+// index at the end a few bytes a frame.
+constexpr std::uint64_t HELD_BACK_FRAMES = 64;
+constexpr std::uint64_t FILM_FRAME_BYTES = MEDIUM_SIZE * MEDIUM_SIZE * 3 / 2;
+constexpr std::uint64_t INDEX_BYTES_PER_FRAME = 64;
+constexpr std::uint64_t CLOSING_BYTES = 1024 * 1024;
 
 // ffmpeg, a process of its own: its memory counts against the same machine and control group as
 // the recorder's (measured: docs/memory.md).
@@ -248,11 +258,18 @@ public:
         if (std::string error = reserveVideoFile(path_, video_); !error.empty()) {
             return error;
         }
+        if (const int fd = open(video_.temporaryPath.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            largest_ = largestFileSize(fd);
+            close(fd);
+        }
         return startVideoEncoder(ffmpeg, MEDIUM_SIZE, MEDIUM_SIZE, fps_, video_);
     }
 
     std::string write(const WrittenFrame& frame) override
     {
+        if (!fits()) {
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
+        }
         return writeVideoFrame(video_, *frame.rgb);
     }
 
@@ -272,9 +289,28 @@ public:
     MemoryNeeds needs() const override { return {FFMPEG_MEMORY, 0}; }
 
 private:
+    // Whether ffmpeg can take one more frame and close the film below the largest size the
+    // film may have: at the limit it would fail with its own lines, and the film be lost.
+    bool fits() const
+    {
+        if (largest_ == UINT64_MAX) {
+            return true;
+        }
+        struct stat info {};
+        if (stat(video_.temporaryPath.c_str(), &info) != 0) {
+            return false;
+        }
+        const auto frames = static_cast<std::uint64_t>(video_.framesWritten) + 1;
+        const std::uint64_t need = (HELD_BACK_FRAMES + 1) * FILM_FRAME_BYTES +
+                                   frames * INDEX_BYTES_PER_FRAME + CLOSING_BYTES;
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        return size <= largest_ && need <= largest_ - size;
+    }
+
     std::string path_;
     int fps_;
     VideoEncoder video_;
+    std::uint64_t largest_ = UINT64_MAX;  // the largest size the film may have
 };
 
 }  // namespace
