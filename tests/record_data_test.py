@@ -18,6 +18,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import h5py
@@ -76,6 +77,33 @@ def expectedSeries(frames, reverseKey):
         if reversed:
             direction = -direction
     return [series[frame] for frame in frames]
+
+
+def waitUntil(condition):
+    """Waits for condition() to hold; fails when PATIENCE runs out (a hang, not a timing)."""
+    deadline = time.monotonic() + PATIENCE
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {PATIENCE} s")
+        time.sleep(0.01)
+
+
+def signalPending(pid, number):
+    """Whether signal number waits, not yet taken, for process pid."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("ShdPnd:"):
+                return bool(int(line.split()[1], 16) >> (number - 1) & 1)
+    return False
+
+
+def running(pid):
+    """Whether process pid runs (an ended one that no one has reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 class Scratch(unittest.TestCase):
@@ -420,6 +448,48 @@ class Faults(Scratch):
                         self.assertLessEqual(os.path.getsize(self.path("run.h5")),
                                              kilobytes * 1024)
                     self.assertNotIn("film.mp4", left)
+
+    def testSecondInterruptEndsALongFinishAtOnce(self):
+        # An ffmpeg that takes every frame and then hangs instead of closing the film, deaf to
+        # SIGINT and SIGTERM. The first Ctrl+C lets the finish go on; the second ends the
+        # recorder, its ffmpeg and every file not yet finished.
+        os.mkdir(self.path("bin"))
+        os.mkdir(self.path("out"))
+        stuck = self.path("bin", "stuck")
+        ffmpeg = self.path("bin", "ffmpeg")
+        with open(ffmpeg, "w") as fake:
+            fake.write("#!/bin/sh\n"
+                       "trap '' INT TERM HUP\n"
+                       "for last; do :; done\n"
+                       "printf 'half a film' > \"${last#file:}\"\n"
+                       "cat > /dev/null\n"
+                       f"echo $$ > {stuck}.new && mv {stuck}.new {stuck}\n"
+                       "exec sleep 100000\n")
+        os.chmod(ffmpeg, 0o755)
+        process = subprocess.Popen(
+            [RECORDER, "--frames", "0-2", "--out", "out/png", "--video", "out/film.mp4",
+             "--data", "out/run.h5"], cwd=self.scratch, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, PATH=self.path("bin") + ":" + os.environ["PATH"]))
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        waitUntil(lambda: os.path.exists(stuck) or process.poll() is not None)
+        if process.poll() is not None:
+            self.fail(f"ended early: {process.communicate()}")
+        with open(stuck) as pid:
+            encoder = int(pid.read())
+        self.addCleanup(lambda: running(encoder) and os.kill(encoder, signal.SIGKILL))
+        process.send_signal(signal.SIGINT)
+        # The first is taken before the second is sent, or the two would count as one.
+        waitUntil(lambda: not signalPending(process.pid, signal.SIGINT))
+        self.assertIsNone(process.poll())
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=PATIENCE)
+        self.assertEqual((process.returncode, out, err), (128 + signal.SIGINT, "",
+                         "wave-medium-record: interrupted again, so stopped at once; only the "
+                         "files already finished stay\n"))
+        self.assertEqual(folderContents(self.path("out")), ["png"] + [
+            os.path.join("png", f"frame_{f:05d}.png") for f in range(3)])
+        waitUntil(lambda: not running(encoder))
 
     def testInterruptKeepsAValidFile(self):
         # Three frames in: the temporary file holds more than two slices.

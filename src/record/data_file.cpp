@@ -752,7 +752,7 @@ private:
     void freeReserve()
     {
         if (!reserve_.empty()) {
-            unlink(reserve_.c_str());
+            removeTemporary(reserve_);
             reserve_.clear();
         }
     }
@@ -765,7 +765,7 @@ private:
         noted.clear();
         for (std::string* path : {&temporary_, &xdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
-                unlink(path->c_str());
+                removeTemporary(*path);
                 path->clear();
             }
         }

@@ -32,7 +32,7 @@ std::string writePngFrame(const std::string& folder, int frame,
     if (file == nullptr) {
         const std::string error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
-        unlink(temporary.c_str());
+        removeTemporary(temporary);
         return error;
     }
     // Whatever the encoding throws, the temporary file goes.
@@ -43,7 +43,7 @@ std::string writePngFrame(const std::string& folder, int frame,
         {
             if (file != nullptr) {
                 std::fclose(file);
-                unlink(temporary.c_str());
+                removeTemporary(temporary);
             }
         }
     } unfinished{file, temporary};
@@ -60,7 +60,7 @@ std::string writePngFrame(const std::string& folder, int frame,
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
     if (!encoded || !flushed || !closed) {
-        unlink(temporary.c_str());
+        removeTemporary(temporary);
         if (!encoded) {
             const std::string why =
                 image.message[0] != '\0' ? image.message : std::strerror(writeError);

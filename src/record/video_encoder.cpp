@@ -3,6 +3,7 @@
 
 #include "medium/medium.h"
 #include "record/frame_output.h"
+#include "record/stop_signal.h"
 #include "system/output_files.h"
 
 #include <cerrno>
@@ -180,6 +181,7 @@ std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, 
         return "cannot start " + ffmpeg + ": " + std::strerror(error);
     }
     video.input = pipeEnds[1];
+    setChildGroup(video.pid);
     return {};
 }
 
@@ -200,9 +202,10 @@ std::string finishVideo(VideoEncoder& video)
     close(video.input);
     video.input = -1;
     const int status = waitFor(video.pid);
+    setChildGroup(0);
     video.pid = -1;
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        unlink(video.temporaryPath.c_str());
+        removeTemporary(video.temporaryPath);
         return "cannot write " + video.finalPath + ": ffmpeg failed, " + describeStatus(status);
     }
     if (const int error = commitTemporary(video.temporaryPath, video.finalPath); error != 0) {
@@ -222,10 +225,11 @@ void abandonVideo(VideoEncoder& video)
         // hold the recorder up.
         kill(-video.pid, SIGKILL);
         waitFor(video.pid);
+        setChildGroup(0);
         video.pid = -1;
     }
     if (!video.temporaryPath.empty()) {
-        unlink(video.temporaryPath.c_str());
+        removeTemporary(video.temporaryPath);
     }
 }
 

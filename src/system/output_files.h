@@ -38,6 +38,13 @@ std::uint64_t largestFileSize(int fd);
 // the errno of the failure.
 int reserveRoom(int fd, std::size_t size);
 
+// Removes a temporary file that createTemporaryBeside made, and forgets it.
+void removeTemporary(const std::string& path);
+
+// Removes every temporary file that createTemporaryBeside made and that was neither committed
+// nor removed since, for a program that ends at once; later calls that create one wait forever.
+void removeEveryTemporaryAndStop();
+
 // Writes all size bytes to fd, resuming after partial writes and after interruptions by a
 // signal (EINTR). Answers false with errno set when a write fails, EIO when one writes nothing.
 bool writeAll(int fd, const void* bytes, std::size_t size);
