@@ -5,10 +5,13 @@
 // FAULT_THROW_HDF5_CREATE  creating the data file throws std::runtime_error (on the main
 //                          thread, while the outputs are prepared)
 // FAULT_FAIL_RENAME=SUFFIX a rename onto a name that ends in SUFFIX fails with EIO
+// FAULT_FULL_AT_CLOSE      closing a data file fails, as on a full disk, while the hidden
+//                          reserve of room beside it still exists
 #include <hdf5.h>
 #include <png.h>
 
 #include <dlfcn.h>
+#include <glob.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -49,6 +53,24 @@ extern "C" hid_t H5Fcreate(const char* name, unsigned flags, hid_t create, hid_t
         throw std::runtime_error("the data file's library threw");
     }
     return real<decltype(H5Fcreate)>("H5Fcreate")(name, flags, create, access);
+}
+
+// The data file's temporary name is .NAME.XXXXXX, its reserve's .NAME.reserve.XXXXXX.
+extern "C" herr_t H5Fclose(hid_t file)
+{
+    bool reserved = false;
+    if (std::getenv("FAULT_FULL_AT_CLOSE") != nullptr) {
+        char name[4096];
+        const ssize_t length = H5Fget_name(file, name, sizeof name);
+        if (length > 7 && static_cast<std::size_t>(length) < sizeof name) {
+            const std::string pattern = std::string(name, length - 7) + ".reserve.*";
+            glob_t found{};
+            reserved = glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+            globfree(&found);
+        }
+    }
+    const herr_t closed = real<decltype(H5Fclose)>("H5Fclose")(file);
+    return reserved ? -1 : closed;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept

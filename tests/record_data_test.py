@@ -402,6 +402,15 @@ class Faults(Scratch):
         self.assertEqual(self.everything(), ["run.h5"])
         self.assertSeries(self.path("run.h5"), [0, 1, 2])
 
+    def testReserveFreedBeforeTheClose(self):
+        # The disk fills after the last frame: the room kept beside the file is given up before
+        # the file is closed, so that the close can take it.
+        status = self.record("--frames", "0-2", "--data", "run.h5",
+                             env=self.withFaults(FAULT_FULL_AT_CLOSE="1"))
+        self.assertEqual(status, (0, "", ""))
+        self.assertEqual(self.everything(), ["run.h5", "run.xdmf"])
+        self.assertSeries(self.path("run.h5"), [0, 1, 2])
+
     def testFileSizeLimitKeepsTheFramesBefore(self):
         # ulimit -f, with SIGXFSZ ignored (trap '' XFSZ) and left at its default, which ends a
         # process at the limit: one line, status 1, and the PNG files and the data file keep
