@@ -61,7 +61,9 @@ extern "C" herr_t H5Fclose(hid_t file)
     bool reserved = false;
     if (std::getenv("FAULT_FULL_AT_CLOSE") != nullptr) {
         char name[4096];
-        const ssize_t length = H5Fget_name(file, name, sizeof name);
+        // Looked up as the call is made: ffmpeg, which the shim is loaded into as well, has
+        // no libhdf5.
+        const ssize_t length = real<decltype(H5Fget_name)>("H5Fget_name")(file, name, sizeof name);
         if (length > 7 && static_cast<std::size_t>(length) < sizeof name) {
             const std::string pattern = std::string(name, length - 7) + ".reserve.*";
             glob_t found{};

@@ -500,6 +500,34 @@ class Faults(Scratch):
             os.path.join("png", f"frame_{f:05d}.png") for f in range(3)])
         waitUntil(lambda: not running(encoder))
 
+    def testFilmAtItsLimitKeepsTheFramesBefore(self):
+        # The recorder keeps room below the limit for the frames that ffmpeg may hold back (64
+        # at their unencoded size) and for its closing (1 MiB): 1 KiB more lets the film take
+        # frames until ffmpeg's first buffer of output lands, then it is closed with them.
+        held = 65 * SIZE * SIZE * 3 // 2 + 1024 * 1024 + 64 * 401
+        limit = held + 1024
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+
+        status, out, err = self.record("--frames", "0-400", "--video", "film.mp4",
+                                       preexec_fn=limited)
+        self.assertEqual((status, out), (1, ""), err)
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        begins = "wave-medium-record: cannot write film.mp4: File too large; in film.mp4: kept "
+        self.assertTrue(lines[0].startswith(begins), err)
+        kept = int(lines[0][len(begins):].split()[0])
+        self.assertIn(f"(0 to {kept - 1})", lines[0])
+        self.assertLess(kept, 401)
+        self.assertEqual(self.everything(), ["film.mp4"])
+        self.assertLessEqual(os.path.getsize(self.path("film.mp4")), limit)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                                "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+                                "csv=p=0", self.path("film.mp4")],
+                               capture_output=True, text=True, check=True)
+        self.assertEqual(int(probe.stdout), kept)
+
     def testInterruptKeepsAValidFile(self):
         # Three frames in: the temporary file holds more than two slices.
         status, out, err = interruptWhenReady(

@@ -104,6 +104,9 @@ public:
             !shortage.empty()) {
             return refuse(EXIT_RUN_FAILED, shortage);
         }
+        if (const std::string error = watchForSecondSignal(); !error.empty()) {
+            return refuse(EXIT_RUN_FAILED, error);
+        }
         // The same pictures as the window: its pixel layout, the same mark surface and labels.
         // No video subsystem, so no display is needed.
         if (const std::optional<StartFailure> failure = startTextLibrary()) {

@@ -4,6 +4,7 @@
 #include "record/record_options.h"
 #include "system/output_files.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -43,7 +43,7 @@ void onStopSignal(int signal)
 // Waits for a second signal, then ends the recorder within the moment, whatever its other
 // threads are doing (an fsync, a wait for ffmpeg): ffmpeg's group is killed and every
 // temporary file removed, so that no final name holds a half-written file.
-void endAtSecondSignal()
+void* endAtSecondSignal(void*)
 {
     while (sem_wait(&second) != 0 && errno == EINTR) {
     }
@@ -60,12 +60,14 @@ void endAtSecondSignal()
     _exit(128 + lastCaught.load());
 }
 
+// The thread's stack: it calls little, and a run's address space is counted closely.
+constexpr std::size_t WATCH_STACK_BYTES = 256 * 1024;
+
 }  // namespace
 
 void catchStopSignals()
 {
     sem_init(&second, 0, 0);
-    std::thread(endAtSecondSignal).detach();
     // SA_RESTART: a call that the signal interrupts resumes, as stdio and libpng expect; none
     // of the run's calls needs to see the signal, which each frame reads from stopSignal.
     struct sigaction action {};
@@ -77,6 +79,21 @@ void catchStopSignals()
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string watchForSecondSignal()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, WATCH_STACK_BYTES);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(&thread, &attributes, endAtSecondSignal, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        return std::string("cannot start a thread: ") + std::strerror(error);
+    }
+    return {};
 }
 
 int stopSignal()

@@ -272,9 +272,17 @@ public:
     std::string write(const WrittenFrame& frame) override
     {
         if (!fits()) {
+            atLimit_ = true;
             return "cannot write " + path_ + ": " + std::strerror(EFBIG);
         }
-        return writeVideoFrame(video_, *frame.rgb);
+        if (std::string error = writeVideoFrame(video_, *frame.rgb); !error.empty()) {
+            return error;
+        }
+        if (video_.framesWritten == 1) {
+            first_ = frame.frame;
+        }
+        last_ = frame.frame;
+        return {};
     }
 
     std::string finish() override
@@ -286,9 +294,24 @@ public:
         return finishVideo(video_);
     }
 
-    void abandon() override { abandonVideo(video_); }
+    // A film stopped at its size limit is closed with the frames before, which ffmpeg still
+    // has room to finish; after any other failure it is dropped.
+    void abandon() override
+    {
+        if (atLimit_ && video_.framesWritten > 0 && video_.pid > 0) {
+            kept_ = finishVideo(video_).empty();
+            return;
+        }
+        abandonVideo(video_);
+    }
 
-    std::string kept() const override { return "no film was written"; }
+    std::string kept() const override
+    {
+        if (!kept_) {
+            return "no film was written";
+        }
+        return "in " + path_ + ": " + keptFramesClause(video_.framesWritten, first_, last_);
+    }
 
     MemoryNeeds needs() const override { return {FFMPEG_MEMORY, 0}; }
 
@@ -315,6 +338,10 @@ private:
     int fps_;
     VideoEncoder video_;
     std::uint64_t largest_ = UINT64_MAX;  // the largest size the film may have
+    bool atLimit_ = false;                // a frame was refused for the film's size limit
+    bool kept_ = false;                   // the film was closed with the frames before
+    int first_ = -1;
+    int last_ = -1;
 };
 
 }  // namespace
