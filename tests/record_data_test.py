@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """The recorder's data file, read as its users read it: with Debian's h5py and ParaView's
 Python (pvpython), and against the PNG frames of the same run; and what becomes of it when its
-place is missing, read-only or a folder, when the disk fills, on Ctrl+C, over an existing file
-and through a link.
+place is missing, read-only or a folder, when the disk fills or a file-size limit is reached,
+on Ctrl+C, over an existing file, through a link, and when a call throws or fails where a
+healthy machine's would not.
 
-Usage: record_data_test.py RECORDER [unittest arguments, e.g. a class name]
+Usage: record_data_test.py RECORDER SHIM [unittest arguments, e.g. a class name]
+SHIM is the library that makes chosen calls of the recorder throw or fail.
 Run by Debian's python3, which has python3-h5py; pvpython must be on PATH.
 """
 import glob
 import json
 import resource
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -26,6 +29,7 @@ from processor import runnableKernels
 from run_support import folderContents, interruptWhenReady
 
 RECORDER = os.path.realpath(sys.argv.pop(1))
+SHIM = os.path.realpath(sys.argv.pop(1))
 HERE = os.path.dirname(os.path.realpath(__file__))
 SIZE = 624
 CENTRE = 312
@@ -77,6 +81,33 @@ def expectedSeries(frames, reverseKey):
     return [series[frame] for frame in frames]
 
 
+def waitUntil(condition):
+    """Waits for condition() to hold; fails when PATIENCE runs out (a hang, not a timing)."""
+    deadline = time.monotonic() + PATIENCE
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {PATIENCE} s")
+        time.sleep(0.01)
+
+
+def signalPending(pid, number):
+    """Whether signal number waits, not yet taken, for process pid."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("ShdPnd:"):
+                return bool(int(line.split()[1], 16) >> (number - 1) & 1)
+    return False
+
+
+def running(pid):
+    """Whether process pid runs (an ended one that no one has reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 class Scratch(unittest.TestCase):
     def setUp(self):
         # Cleanups run last first: files open in a test close, then its mounts go, then the
@@ -87,9 +118,9 @@ class Scratch(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.scratch, *parts)
 
-    def record(self, *arguments):
+    def record(self, *arguments, env=None, preexec_fn=None):
         process = subprocess.run([RECORDER, *arguments], cwd=self.scratch, capture_output=True,
-                                 text=True, timeout=PATIENCE)
+                                 text=True, timeout=PATIENCE, env=env, preexec_fn=preexec_fn)
         return process.returncode, process.stdout, process.stderr
 
     def everything(self):
@@ -467,6 +498,193 @@ class Faults(Scratch):
             self.assertEqual(earlier.read(), "kept\n")
         with open(self.path("small", "run.xdmf")) as description:
             self.assertEqual(description.read().count("<Time Value="), kept)
+
+    def withFaults(self, **faults):
+        return dict(os.environ, LD_PRELOAD=SHIM, ASAN_OPTIONS="verify_asan_link_order=0",
+                    **faults)
+
+    def processesInScratch(self):
+        """The processes whose command line names the scratch folder (an ffmpeg left behind
+        writes into it)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as line:
+                    if self.scratch.encode() in line.read():
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def emptyScratch(self):
+        for name in os.listdir(self.scratch):
+            if os.path.isdir(self.path(name)):
+                shutil.rmtree(self.path(name))
+            else:
+                os.remove(self.path(name))
+
+    def testAThrowAbandonsEveryOutput(self):
+        # On the thread that writes the frames (the third PNG), and on the main thread while the
+        # outputs are prepared, ffmpeg already started: the outputs are abandoned as after a
+        # failed write, ffmpeg ends, and nothing hidden stays.
+        arguments = ["--frames", "0-20", "--out", "png", "--video", "film.mp4", "--data",
+                     "run.h5"]
+        cases = [
+            ({"FAULT_THROW_PNG": "3"}, "out of memory; in png: kept 2 finished frames (0 to 1); "
+             "no film was written; in run.h5: kept 2 finished frames (0 to 1)",
+             ["png", "png/frame_00000.png", "png/frame_00001.png", "run.h5", "run.xdmf"]),
+            ({"FAULT_THROW_HDF5_CREATE": "1"}, "an unexpected failure: the data file's library "
+             "threw; in png: no frames were finished; no film was written; "
+             "no data file was written", []),
+        ]
+        for faults, says, left in cases:
+            with self.subTest(faults=faults):
+                self.emptyScratch()
+                status = self.record(*arguments, env=self.withFaults(**faults))
+                self.assertEqual(status, (1, "", f"wave-medium-record: {says}\n"))
+                self.assertEqual(self.everything(), left)
+                self.assertEqual(self.processesInScratch(), [])
+                if left:
+                    self.assertSeries(self.path("run.h5"), [0, 1]).close()
+
+    def testDescriptionNeverBesideOtherFrames(self):
+        # The description cannot take its name: the new data stands alone, not beside the last
+        # run's description of other frames.
+        for name in ("run.h5", "run.xdmf"):
+            with open(self.path(name), "w") as old:
+                old.write("an earlier run\n")
+        status = self.record("--frames", "0-2", "--data", "run.h5",
+                             env=self.withFaults(FAULT_FAIL_RENAME=".xdmf"))
+        self.assertEqual(status, (1, "", "wave-medium-record: cannot write run.xdmf: "
+                                  "Input/output error (run.h5 was written without it)\n"))
+        self.assertEqual(self.everything(), ["run.h5"])
+        self.assertSeries(self.path("run.h5"), [0, 1, 2])
+
+    def testReserveFreedBeforeTheClose(self):
+        # The disk fills after the last frame: the room kept beside the file is given up before
+        # the file is closed, so that the close can take it.
+        status = self.record("--frames", "0-2", "--data", "run.h5",
+                             env=self.withFaults(FAULT_FULL_AT_CLOSE="1"))
+        self.assertEqual(status, (0, "", ""))
+        self.assertEqual(self.everything(), ["run.h5", "run.xdmf"])
+        self.assertSeries(self.path("run.h5"), [0, 1, 2])
+
+    def testFileSizeLimitKeepsTheFramesBefore(self):
+        # ulimit -f, with SIGXFSZ ignored (trap '' XFSZ) and left at its default, which ends a
+        # process at the limit: one line, status 1, and the PNG files and the data file keep
+        # what they had finished. The data file reaches 60 MiB first, after three dozen frames.
+        def limited(kilobytes, ignored):
+            def limit():
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignored else signal.SIG_DFL)
+                resource.setrlimit(resource.RLIMIT_FSIZE,
+                                   (kilobytes * 1024, resource.RLIM_INFINITY))
+            return limit
+
+        everything = ["--out", "png", "--video", "film.mp4", "--data", "run.h5"]
+        cases = [
+            (60 * 1024, everything, "cannot write run.h5: File too large; in png: kept "),
+            # A PNG reaches 16 KiB within the first frames; the film is dropped, as after any
+            # failure, but without ffmpeg's own lines.
+            (16, ["--out", "png"], "cannot write png/frame_"),
+            (16, ["--video", "film.mp4"],
+             "cannot write film.mp4: File too large; no film was written"),
+        ]
+        for kilobytes, outputs, begins in cases:
+            for ignored in (True, False):
+                with self.subTest(kilobytes=kilobytes, outputs=outputs, ignored=ignored):
+                    self.emptyScratch()
+                    status, out, err = self.record("--frames", "0-400:4", *outputs,
+                                                   preexec_fn=limited(kilobytes, ignored))
+                    self.assertEqual((status, out), (1, ""), err)
+                    lines = err.splitlines()
+                    self.assertEqual(len(lines), 1, err)
+                    self.assertTrue(lines[0].startswith("wave-medium-record: " + begins), err)
+                    left = self.everything()
+                    self.assertFalse([name for name in left if "/." in "/" + name], left)
+                    pngs = sorted(name for name in left if name.startswith("png/"))
+                    if "--out" in outputs:
+                        kept = int(lines[0].split("in png: kept ")[1].split()[0]) \
+                            if "in png: kept " in lines[0] else 0
+                        self.assertEqual(pngs, [f"png/frame_{f:05d}.png"
+                                                for f in range(0, 4 * kept, 4)])
+                    if "--data" in outputs:
+                        kept = int(lines[0].split("in run.h5: kept ")[1].split()[0])
+                        self.assertGreaterEqual(kept, 5)
+                        self.assertSeries(self.path("run.h5"),
+                                          list(range(0, 4 * kept, 4))).close()
+                        self.assertLessEqual(os.path.getsize(self.path("run.h5")),
+                                             kilobytes * 1024)
+                    self.assertNotIn("film.mp4", left)
+
+    def testSecondInterruptEndsALongFinishAtOnce(self):
+        # An ffmpeg that takes every frame and then hangs instead of closing the film, deaf to
+        # SIGINT and SIGTERM. The first Ctrl+C lets the finish go on; the second ends the
+        # recorder, its ffmpeg and every file not yet finished.
+        os.mkdir(self.path("bin"))
+        os.mkdir(self.path("out"))
+        stuck = self.path("bin", "stuck")
+        ffmpeg = self.path("bin", "ffmpeg")
+        with open(ffmpeg, "w") as fake:
+            fake.write("#!/bin/sh\n"
+                       "trap '' INT TERM HUP\n"
+                       "for last; do :; done\n"
+                       "printf 'half a film' > \"${last#file:}\"\n"
+                       "cat > /dev/null\n"
+                       f"echo $$ > {stuck}.new && mv {stuck}.new {stuck}\n"
+                       "exec sleep 100000\n")
+        os.chmod(ffmpeg, 0o755)
+        process = subprocess.Popen(
+            [RECORDER, "--frames", "0-2", "--out", "out/png", "--video", "out/film.mp4",
+             "--data", "out/run.h5"], cwd=self.scratch, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, PATH=self.path("bin") + ":" + os.environ["PATH"]))
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        waitUntil(lambda: os.path.exists(stuck) or process.poll() is not None)
+        if process.poll() is not None:
+            self.fail(f"ended early: {process.communicate()}")
+        with open(stuck) as pid:
+            encoder = int(pid.read())
+        self.addCleanup(lambda: running(encoder) and os.kill(encoder, signal.SIGKILL))
+        process.send_signal(signal.SIGINT)
+        # The first is taken before the second is sent, or the two would count as one.
+        waitUntil(lambda: not signalPending(process.pid, signal.SIGINT))
+        self.assertIsNone(process.poll())
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=PATIENCE)
+        self.assertEqual((process.returncode, out, err), (128 + signal.SIGINT, "",
+                         "wave-medium-record: interrupted again, so stopped at once; only the "
+                         "files already finished stay\n"))
+        self.assertEqual(folderContents(self.path("out")), ["png"] + [
+            os.path.join("png", f"frame_{f:05d}.png") for f in range(3)])
+        waitUntil(lambda: not running(encoder))
+
+    def testFilmAtItsLimitKeepsTheFramesBefore(self):
+        # The recorder keeps room below the limit for the frames that ffmpeg may hold back (64
+        # at their unencoded size) and for its closing (1 MiB): 1 KiB more lets the film take
+        # frames until ffmpeg's first buffer of output lands, then it is closed with them.
+        held = 65 * SIZE * SIZE * 3 // 2 + 1024 * 1024 + 64 * 401
+        limit = held + 1024
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+
+        status, out, err = self.record("--frames", "0-400", "--video", "film.mp4",
+                                       preexec_fn=limited)
+        self.assertEqual((status, out), (1, ""), err)
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        begins = "wave-medium-record: cannot write film.mp4: File too large; in film.mp4: kept "
+        self.assertTrue(lines[0].startswith(begins), err)
+        kept = int(lines[0][len(begins):].split()[0])
+        self.assertIn(f"(0 to {kept - 1})", lines[0])
+        self.assertLess(kept, 401)
+        self.assertEqual(self.everything(), ["film.mp4"])
+        self.assertLessEqual(os.path.getsize(self.path("film.mp4")), limit)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                                "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+                                "csv=p=0", self.path("film.mp4")],
+                               capture_output=True, text=True, check=True)
+        self.assertEqual(int(probe.stdout), kept)
 
     def testInterruptKeepsAValidFile(self):
         # Three frames in: the temporary file holds more than two slices.

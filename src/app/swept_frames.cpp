@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -132,11 +133,18 @@ public:
               FrameBatch batch;
               while (queue_.takeBatch(batch)) {
                   for (const GatheredFrame& frame : batch.frames) {
-                      if (frame.slice != nullptr && !quit_) {
-                          drawGatheredFrame(screen, markSurface, labels, frame.plan.drawn,
-                                            frame.slice);
-                      }
-                      if (!quit_ && run.present(frame, screen) == Command::quit) {
+                      // What the drawing or present throws ends the run as quit does; the
+                      // batches still come back, so that the sweeps never wait for a slice.
+                      try {
+                          if (frame.slice != nullptr && !quit_) {
+                              drawGatheredFrame(screen, markSurface, labels, frame.plan.drawn,
+                                                frame.slice);
+                          }
+                          if (!quit_ && run.present(frame, screen) == Command::quit) {
+                              quit_.store(true);
+                          }
+                      } catch (...) {
+                          failure_ = std::current_exception();
                           quit_.store(true);
                       }
                       if (frame.slice != nullptr) {
@@ -151,10 +159,15 @@ public:
     {
     }
 
-    ~Presenter()
+    ~Presenter() { join(); }
+
+    // Waits until every batch handed on is presented.
+    void join()
     {
-        queue_.end();
-        thread_.join();
+        if (thread_.joinable()) {
+            queue_.end();
+            thread_.join();
+        }
     }
 
     Presenter(const Presenter&) = delete;
@@ -163,9 +176,13 @@ public:
     // Whether a frame presented so far answered quit.
     bool quit() const { return quit_.load(); }
 
+    // What the drawing or present threw, or null; read once the thread is joined.
+    std::exception_ptr failure() const { return failure_; }
+
 private:
     BatchQueue& queue_;
     std::atomic<bool> quit_{false};
+    std::exception_ptr failure_;
     std::thread thread_;
 };
 
@@ -224,5 +241,9 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             });
         batch.frames.front().level = whole;
         queue.present(std::move(batch));
+    }
+    presenter.join();
+    if (presenter.failure()) {
+        std::rethrow_exception(presenter.failure());
     }
 }

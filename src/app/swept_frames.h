@@ -44,6 +44,8 @@ struct SweptFrames {
 };
 
 // Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter
-// 0), presenting each as runFrames does with the same commands, until one answers quit.
+// 0), presenting each as runFrames does with the same commands, until one answers quit. What
+// the presenting thread throws ends the run as quit does, and is thrown here once every frame
+// handed on has come back.
 void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                     const SweptFrames& run);

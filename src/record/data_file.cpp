@@ -33,6 +33,11 @@ constexpr hsize_t SIZE = MEDIUM_SIZE;
 // first, so that the data file can still be closed with every frame completed before.
 constexpr std::size_t RESERVE_BYTES = 1024 * 1024;
 
+// What a frame adds to the file at most, its metadata included, and what closing the file
+// adds at most: both are kept below the largest size the file may have.
+constexpr std::uint64_t FRAME_BYTES = (SIZE + 1) * SIZE * sizeof(float) + 64 * 1024;
+constexpr std::uint64_t CLOSING_BYTES = 1024 * 1024;
+
 // The frames' own numbers go in chunks of this many, through the library's chunk cache.
 constexpr hsize_t SCALAR_CHUNK = 1024;
 
@@ -71,10 +76,18 @@ public:
     {
     }
 
-    ~DataOutput() override { closeAll(); }
+    ~DataOutput() override
+    {
+        freeReserve();
+        closeAll();
+    }
 
     std::string prepare() override
     {
+        // A file whose close failed stays in the library's list, and the library's own
+        // closing at exit would fault on it: the recorder closes every file itself, and
+        // nothing is left for that closing.
+        H5dont_atexit();
         quietLibrary();
         struct stat info {};
         const std::string xdmfPath = xdmfNameFor(path_);
@@ -103,11 +116,10 @@ public:
         if (const std::string error = resolveLinks(xdmfPath, xdmfTarget_); !error.empty()) {
             return "cannot write " + xdmfPath + ": " + error;
         }
-        if (levels) {
-            if (const std::string error = resolveLinks(levelsPath, levelsXdmfTarget_);
-                !error.empty()) {
-                return "cannot write " + levelsPath + ": " + error;
-            }
+        // Resolved with or without --volume: a last run's description of its levels goes at
+        // the commit in either case, as it describes other data.
+        if (const std::string error = resolveLinks(levelsPath, levelsXdmfTarget_); !error.empty()) {
+            return "cannot write " + levelsPath + ": " + error;
         }
         if (std::string error = reserve(target_, temporary_); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
@@ -125,11 +137,9 @@ public:
             return "cannot write " + path_ + ": " + error;
         }
         if (const int fd = open(reserve_.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
-            const std::vector<char> room(RESERVE_BYTES);
-            const bool written = writeAll(fd, room.data(), room.size());
-            const int error = errno;
+            const int error = reserveRoom(fd, RESERVE_BYTES);
             close(fd);
-            if (!written) {
+            if (error != 0) {
                 return "cannot write " + path_ + ": " + std::strerror(error);
             }
         }
@@ -148,6 +158,10 @@ public:
         if (std::string error = createFile(); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
         }
+        if (const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            largest_ = largestFileSize(fd);
+            close(fd);
+        }
         return {};
     }
 
@@ -157,6 +171,9 @@ public:
         if (frame.slice == nullptr) {
             return "cannot write " + path_ + ": frame " + std::to_string(frame.frame) +
                    " came without its cells";
+        }
+        if (!fits(frame)) {
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
         }
         if (!append(frame)) {
             return "cannot write " + path_ + ": " + libraryReason();
@@ -171,6 +188,11 @@ public:
     std::string probe(int frame, const float* values) override
     {
         quietLibrary();
+        // A row of each probe dataset, and a new chunk of each at most.
+        const std::uint64_t rowBytes = options_.probes.size() * sizeof(float) + 3 * 64 * 1024;
+        if (!fits(rowBytes)) {
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
+        }
         if (!probes_.append(frame, values)) {
             return "cannot write " + path_ + ": " + libraryReason();
         }
@@ -202,8 +224,7 @@ public:
         }
         // The disk may be full: the reserve goes, then the frame that failed, if any, so that
         // the file holds the frames completed before, whole.
-        unlink(reserve_.c_str());
-        reserve_.clear();
+        freeReserve();
         if (!trimToCompleted()) {
             keptError_ = "a dataset could not shrink back to the frames completed";
             discard();
@@ -450,6 +471,27 @@ private:
         return H5Fflush(file_.get(), H5F_SCOPE_LOCAL) >= 0;
     }
 
+    // Whether the frame (or bytes more) and the file's closing leave the file below the
+    // largest size it may have: a file cut short by a file-size limit could not be closed, so
+    // a frame that would take it there is not begun.
+    bool fits(const WrittenFrame& frame) const
+    {
+        return fits(FRAME_BYTES + (frame.level != nullptr ? sizeof(Field) : 0));
+    }
+
+    bool fits(std::uint64_t bytes) const
+    {
+        if (largest_ == UINT64_MAX) {
+            return true;
+        }
+        hsize_t size = 0;
+        if (H5Fget_filesize(file_.get(), &size) < 0) {
+            return false;
+        }
+        const std::uint64_t need = bytes + CLOSING_BYTES;
+        return size <= largest_ && need <= largest_ - size;
+    }
+
     // After a failed frame: the datasets shrink back to the frames completed. Answers false
     // when a dataset could not shrink.
     bool trimToCompleted()
@@ -485,14 +527,12 @@ private:
     // Closes the file, writes its description, and puts both under their names.
     std::string commit()
     {
+        // The room kept goes first: the close may need it when the disk has filled meanwhile.
+        freeReserve();
         if (!closeAll()) {
             const std::string error = "cannot write " + path_ + ": " + libraryReason();
             discard();
             return error;
-        }
-        if (!reserve_.empty()) {
-            unlink(reserve_.c_str());
-            reserve_.clear();
         }
         const std::string xdmfPath = xdmfNameFor(path_);
         if (std::string error = writeDescription(xdmfTemporary_, dataXdmf(dataName_, frames_));
@@ -509,6 +549,17 @@ private:
                 return "cannot write " + levelsPath + ": " + error;
             }
         }
+        // The last run's description goes before the new data takes its name, so that a
+        // failure between the two renames leaves the data without a description, never beside
+        // one of other frames.
+        for (const auto& [target, path] :
+             {std::pair{&xdmfTarget_, &xdmfPath}, std::pair{&levelsXdmfTarget_, &levelsPath}}) {
+            if (unlink(target->c_str()) != 0 && errno != ENOENT) {
+                const std::string error = "cannot write " + *path + ": " + std::strerror(errno);
+                discard();
+                return error;
+            }
+        }
         if (const int error = commitTemporary(temporary_, target_); error != 0) {
             temporary_.clear();
             discard();
@@ -517,7 +568,8 @@ private:
         temporary_.clear();
         if (const int error = commitTemporary(xdmfTemporary_, xdmfTarget_); error != 0) {
             xdmfTemporary_.clear();
-            return "cannot write " + xdmfPath + ": " + std::strerror(error);
+            return "cannot write " + xdmfPath + ": " + std::strerror(error) + " (" + path_ +
+                   " was written without it)";
         }
         xdmfTemporary_.clear();
         if (!levelsXdmfTemporary_.empty()) {
@@ -544,14 +596,23 @@ private:
         return written ? std::string() : std::strerror(writeError);
     }
 
+    void freeReserve()
+    {
+        if (!reserve_.empty()) {
+            removeTemporary(reserve_);
+            reserve_.clear();
+        }
+    }
+
     // Nothing of this output stays.
     void discard()
     {
+        freeReserve();
         closeAll();
         forgetLibraryFailure();
         for (std::string* path : {&temporary_, &xdmfTemporary_, &levelsXdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
-                unlink(path->c_str());
+                removeTemporary(*path);
                 path->clear();
             }
         }
@@ -586,8 +647,9 @@ private:
     Handle levels_;
     Handle levelFrame_;
     ProbeDataset probes_;
-    std::vector<int> frames_;       // the frames completed, in order
-    std::vector<int> levelFrames_;  // those of them with a whole level
+    std::uint64_t largest_ = UINT64_MAX;  // the largest size the data file may have
+    std::vector<int> frames_;             // the frames completed, in order
+    std::vector<int> levelFrames_;        // those of them with a whole level
     std::string keptError_;
 };
 
