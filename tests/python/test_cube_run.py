@@ -1,9 +1,14 @@
 """wave_medium.Cube on small cubes: advance() bit for bit what step() gives with the roles
 exchanged, at every depth and on every kernel, with sources and reversals; the caller's arrays
 stepped in place and kept alive; the faults refused before a cell is written; another thread's
-call and Ctrl+C while a cube steps. Needs none of the medium's memory."""
+call and Ctrl+C while a cube steps; the pulse example against d'Alembert's solution. Needs none
+of the medium's memory."""
 import gc
+import os
+import re
 import signal
+import subprocess
+import sys
 import threading
 import time
 import weakref
@@ -12,7 +17,7 @@ import numpy
 import pytest
 
 import wave_medium
-from conftest import bits, randomCube
+from conftest import PYTHON_DIR, bits, randomCube
 
 SIZES = [3, 4, 5, 8, 17, 34, 67]
 DEPTHS = [None, 1, 2, 3, 4, 8]
@@ -413,3 +418,16 @@ def testCtrlCStopsBetweenSweepsWithWholeLevels():
     stopped = cube.steps
     cube.advance(3)  # and the cube goes on
     assert cube.steps == stopped + 3
+
+
+def testPulseExampleAgainstDAlembert(capsys):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "pulse.py")
+    done = subprocess.run([sys.executable, example], env=dict(os.environ, PYTHONPATH=PYTHON_DIR or ""),
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    line = done.stdout.strip()
+    with capsys.disabled():
+        print(f"\nexamples/pulse.py: {line}")
+    error = float(re.match(r"L2 error after 60 steps: ([0-9.]+) %", line).group(1))
+    # The scheme's dispersion on a pulse of 4 cells' width: a few per cent, never more.
+    assert 1.0 < error < 5.0, line
