@@ -84,13 +84,13 @@ std::optional<CubeSource> cubeSource(const py::object& value, int n)
         py::reinterpret_borrow<py::array>(impulses).ndim() != 4 ||
         (py::reinterpret_borrow<py::array>(impulses).flags() & py::array::c_style) == 0) {
         throw py::type_error(
-            "source.impulses must be a C-contiguous float64 array (steps, planes, rows, "
-            "columns), as wave_medium.Source makes it");
+            "source.impulses must be a C-contiguous float64 array (steps, di, dj, dk), as "
+            "wave_medium.Source makes it");
     }
     source.impulses = py::reinterpret_borrow<py::array_t<double>>(impulses);
     const py::tuple corner = py::tuple(value.attr("corner"));
     if (corner.size() != 3) {
-        throw py::value_error("source.corner must be a (plane, row, column) of the cube");
+        throw py::value_error("source.corner must be an index (i, j, k) of the cube");
     }
     for (int axis = 0; axis < 3; ++axis) {
         source.corner[axis] = static_cast<int>(

@@ -29,24 +29,24 @@ class Source:
     to the current level and subtracted from the other, each sum rounded once to float32, as the
     medium's spherical source acts.
 
-    Source(corner, impulses, start=0): a block of cells whose first (plane, row, column) is
-    corner; impulses has shape (steps, planes, rows, columns), one block of values a step, taken
-    as float64. impulses[k] goes in before the cube's step start + k (counted by Cube.steps); a
+    Source(corner, impulses, start=0): a block of cells whose first cell is corner, an index
+    (i, j, k) of the cube's arrays; impulses has shape (steps, di, dj, dk), one block of values a
+    step, taken as float64. impulses[k] goes in before the cube's step start + k (counted by Cube.steps); a
     NaN leaves its cell alone at that step. The block must lie inside the cube's interior,
     cells 1 ... n-2 along each axis.
 
     Source.at_cells(cells, impulses, start=0): the same for a list of cells, (m, 3) whole
-    numbers (plane, row, column), with one value a step for all of them (impulses of shape
+    numbers (i, j, k), with one value a step for all of them (impulses of shape
     (steps,)) or one a cell (shape (steps, m)). It is stepped as the block that bounds the cells.
     """
 
     def __init__(self, corner, impulses, start=0):
         corner = tuple(int(value) for value in corner)
         if len(corner) != 3:
-            raise ValueError(f"corner must be a (plane, row, column), not {corner!r}")
+            raise ValueError(f"corner must be an index (i, j, k) of the cube, not {corner!r}")
         impulses = numpy.ascontiguousarray(impulses, dtype=numpy.float64)
         if impulses.ndim != 4:
-            raise ValueError("impulses must have shape (steps, planes, rows, columns), not "
+            raise ValueError("impulses must have shape (steps, di, dj, dk), not "
                              f"{impulses.shape}")
         self.corner = corner
         self.impulses = impulses
@@ -57,8 +57,8 @@ class Source:
         cells = numpy.asarray(cells)
         if cells.ndim != 2 or cells.shape[1] != 3 or cells.shape[0] == 0 or \
                 not numpy.issubdtype(cells.dtype, numpy.integer):
-            raise ValueError("cells must be whole numbers of shape (m, 3), m >= 1: (plane, row, "
-                             f"column) a cell, not {cells.dtype} {cells.shape}")
+            raise ValueError("cells must be whole numbers of shape (m, 3), m >= 1: (i, j, k) a "
+                             f"cell, not {cells.dtype} {cells.shape}")
         if len(numpy.unique(cells, axis=0)) != len(cells):
             raise ValueError("cells: a cell is named twice")
         values = numpy.asarray(impulses, dtype=numpy.float64)

@@ -1,15 +1,18 @@
 """The wave medium from Python: the same run, frames and pictures as the programs, as NumPy arrays.
 
 Run() holds the process-wide medium (two 0.97 GB arrays): one run per process.
-step() updates the caller's own cubes, with none of the medium's memory.
+step() updates the caller's own cubes, with none of the medium's memory; Cube steps them in place
+by the medium's sweeps, with a Source of one's own, any number of them beside a run.
 """
 
 from types import TracebackType
+from typing import Sequence
 
 import numpy as np
 from numpy.typing import NDArray
 
-__all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
+__all__ = ["Cube", "Frame", "FrameIterator", "Run", "Source", "kernels", "set_threads",
+           "spherical_source", "step", "threads"]
 
 def kernels() -> list[str]:
     """The kernels this processor runs, narrowest first, such as ['portable', 'avx2']."""
@@ -29,6 +32,69 @@ def step(current: NDArray[np.float32], other: NDArray[np.float32], kernel: str |
     unknown kernel: ValueError; no cell is written then. kernel None: WAVE_MEDIUM_KERNEL when
     set, else the widest. The GIL is released while the cube steps.
     """
+
+class Source:
+    """A source of one's own for Cube.advance: impulses added to current and subtracted from other
+    before each step they cover, each sum rounded once to float32; NaN leaves a cell alone.
+
+    impulses[k], a block of shape impulses.shape[1:] whose first cell is corner, goes in before
+    the cube's step start + k. The block must lie inside the cube's interior.
+    """
+
+    corner: tuple[int, int, int]
+    impulses: NDArray[np.float64]
+    start: int
+    def __init__(self, corner: Sequence[int], impulses: NDArray[np.floating] | Sequence[object],
+                 start: int = 0) -> None: ...
+    @classmethod
+    def at_cells(cls, cells: NDArray[np.integer] | Sequence[Sequence[int]],
+                 impulses: NDArray[np.floating] | Sequence[object], start: int = 0) -> "Source":
+        """Cells (m, 3) with one value a step for all (steps,) or one a cell (steps, m)."""
+    @property
+    def steps(self) -> int:
+        """How many steps the source covers."""
+
+def spherical_source(n: int = 624, steps: int = 481) -> Source:
+    """The medium's spherical source around cell n // 2 of an n-cube (n >= 50), frames 0 ... steps-1.
+
+    Cube on copies of a run's levels at frame 0, advanced 480 steps with it, holds the run's
+    levels at frame 480 bit for bit.
+    """
+
+class Cube:
+    """Two time levels of a cube of one's own, stepped in place by the medium's sweeps.
+
+    Each step exchanges the roles, then other = weighted 27-cell sum of current minus other:
+    advance(k) is bit for bit k calls of step() with the roles exchanged before each. The arrays
+    stay the caller's and are kept alive; C-contiguous writable float32 of one shape (n, n, n),
+    n >= 3, sharing no memory with each other or another live cube's. Wrong dtype: TypeError;
+    wrong shape or order, overlap, read-only, another cube's memory, unknown kernel: ValueError.
+    """
+
+    def __init__(self, current: NDArray[np.float32], other: NDArray[np.float32],
+                 kernel: str | None = None) -> None: ...
+    @property
+    def current(self) -> NDArray[np.float32]:
+        """The array in the current role now: the older level. RuntimeError while stepping."""
+    @property
+    def other(self) -> NDArray[np.float32]:
+        """The array in the other role now: the level the last step wrote."""
+    @property
+    def steps(self) -> int:
+        """How many steps advance() has run on this cube (answers while it steps)."""
+    @property
+    def kernel(self) -> str:
+        """The kernel the cube steps with."""
+    def advance(self, steps: int, depth: int | None = None, source: Source | None = None) -> None:
+        """Run steps steps in place, by sweeps of depth (1-8; None: WAVE_MEDIUM_SWEEP, else the
+        programs' default), with source applied before each step it covers.
+
+        Faults raise TypeError or ValueError before a cell is written. The GIL is released;
+        another thread's call meanwhile raises RuntimeError. Ctrl+C raises KeyboardInterrupt
+        between calls of a few sweeps, with whole levels and steps counting those run.
+        """
+    def reverse(self) -> None:
+        """Exchange the roles, as the reverse command does; no cell changes."""
 
 class Frame:
     """One frame yielded by Run.frames(): its number and state, and the arrays asked for."""
