@@ -5,7 +5,6 @@
 #include "medium/kernel_catalogue.h"
 #include "medium/source.h"
 #include "medium/sweep.h"
-#include "medium/sweep_plan.h"
 #include "python/cube_arrays.h"
 #include "python/cube_step.h"
 #include "python/thread_setting.h"
@@ -14,7 +13,6 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -109,6 +107,11 @@ std::optional<CubeSource> cubeSource(const py::object& value, int n)
                               std::to_string(n - 2) + " along each axis");
     }
     source.start = wholeNumber(value.attr("start"), "source.start");
+    // Far enough inside long long that the steps it is compared with never overflow.
+    constexpr long long START_LIMIT = 1LL << 62;
+    if (source.start < -START_LIMIT || source.start > START_LIMIT) {
+        throw py::value_error("source.start=" + std::to_string(source.start) + ": out of range");
+    }
     source.steps = source.impulses.shape(0);
     return source;
 }

@@ -313,6 +313,8 @@ ADVANCE_FAULTS = [
     ("source past the face", dict(steps=1, source=outsideSource((2, 2, 6), (2, 2, 2))),
      ValueError, "interior, cells 1 to 6"),
     ("source not a Source", dict(steps=1, source=[1.0]), TypeError, "source must be"),
+    ("source starting past 2**62", dict(steps=1, source=wave_medium.Source(
+        (1, 1, 1), numpy.ones((1, 1, 1, 1)), start=2 ** 62 + 1)), ValueError, "source.start="),
     ("source of float32 impulses", dict(steps=1, source=NotASource()), TypeError,
      "source.impulses"),
 ]
