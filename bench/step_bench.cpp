@@ -8,7 +8,7 @@
 // Run from build/, where the font lies:
 //   bench/step_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // Presenting uses SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
-#include "app/kernel_choice.h"
+#include "app/requested_kernel.h"
 #include "bench/bench.h"
 #include "bench/summary.h"
 #if defined(WAVE_BENCH_PEERS)

@@ -10,12 +10,16 @@ NumPy and Matplotlib (python3-matplotlib).
 """
 
 import argparse
+import sys
 
-import matplotlib
-
-matplotlib.use("Agg")  # headless: no display needed
-import matplotlib.pyplot as plt
 import numpy as np
+
+try:
+    import matplotlib
+except ImportError:
+    sys.exit("centre_cell.py: the plot needs Matplotlib: sudo apt install python3-matplotlib")
+matplotlib.use("Agg")  # headless: no display needed
+import matplotlib.pyplot as plt  # noqa: E402
 
 try:
     import wave_medium

@@ -11,6 +11,7 @@ and NumPy; --picture needs Matplotlib (python3-matplotlib). 1.94 GB of memory fo
 
 import argparse
 import os
+import sys
 
 import numpy as np
 
@@ -24,12 +25,20 @@ except ImportError as missing:
 CENTRE = 312
 
 
-def draw_cross_section(field_file, frame, picture):
-    import matplotlib
-
+def pyplot():
+    """Matplotlib's pyplot, headless; asked for before the run, so that a missing package is
+    said before a minute's work."""
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit("save_field.py: --picture needs Matplotlib: sudo apt install python3-matplotlib")
     matplotlib.use("Agg")  # headless: no display needed
     import matplotlib.pyplot as plt
 
+    return plt
+
+
+def draw_cross_section(plt, field_file, frame, picture):
     field = np.load(field_file, mmap_mode="r")
     # Rows are y and columns x, as in the window.
     section = np.array(field[:, :, CENTRE]).T
@@ -60,6 +69,7 @@ def main():
         parser.exit(2, MISSING)
     if args.frame < 0:
         parser.error(f"--frame {args.frame}: give a frame from 0 on")
+    plt = pyplot() if args.picture else None
 
     with wave_medium.Run() as run:
         try:
@@ -73,7 +83,7 @@ def main():
     print(f"{args.output}: frame {args.frame}, shape {field.shape}, {field.dtype}, "
           f"centre cell {centre:.6g}")
     if args.picture:
-        draw_cross_section(args.output, args.frame, args.picture)
+        draw_cross_section(plt, args.output, args.frame, args.picture)
         print(f"{args.picture}: the cross-section through the centre")
 
 

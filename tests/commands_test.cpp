@@ -121,8 +121,11 @@ TEST_F(Commands, DispatchTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.command) << " at " << c.frame);
         Field* before = currentField;
-        EXPECT_EQ(handleCommand(c.command, c.frame, screen), c.ends);
+        RunState state;
+        state.frameCounter = c.frame;
+        EXPECT_EQ(handleCommand(c.command, state, screen), c.ends);
         EXPECT_EQ(currentField != before, c.swapped);
+        EXPECT_EQ(state.timeReversed, c.swapped);
         EXPECT_NE(currentField, otherField);
         currentField = before;
         otherField = before == &firstField ? &secondField : &firstField;
@@ -148,11 +151,11 @@ TEST_F(Commands, CountStageAndReverseInterplay)
         Field* before = currentField;
         RunState state;
         state.frameCounter = c.frame;
-        EXPECT_FALSE(handleCommand(c.reverse ? Command::reverse : Command::none, state.frameCounter,
-                                   screen));
+        EXPECT_FALSE(handleCommand(c.reverse ? Command::reverse : Command::none, state, screen));
         advanceFrameCounter(state);
         EXPECT_EQ(state.frameCounter, c.after);
         EXPECT_EQ(currentField != before, c.swapped);
+        EXPECT_EQ(state.timeReversed, c.swapped);
         if (currentField != before) {
             swapFieldRoles();
         }

@@ -155,6 +155,61 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     H5Fclose(file);
 }
 
+// Rows for every frame handed, written or not, in order; a run that stops between written
+// frames keeps them through its last frame written, as its slices end there.
+TEST_F(DataFile, ProbesEndWithTheLastFrameWritten)
+{
+    RecordOptions options;
+    options.dataFile = (folder / "probed.h5").string();
+    options.frames = {2, 20, 3};
+    options.probes = {{1, 2, 3}, {623, 0, 311}, {1, 2, 3}};
+    const FrameOutputs outputs = makeFrameOutputs(options);
+    FrameOutput& data = *outputs[0];
+    ASSERT_EQ(data.prepare(), "");
+    const std::vector<float> slice(SLICE_CELLS, 0.5f);
+    std::vector<float> want;
+    for (int frame = 2; frame <= 7; ++frame) {
+        const float values[] = {static_cast<float>(frame), -0.0f, std::nanf("")};
+        ASSERT_EQ(data.probe(frame, values), "");
+        if (frame <= 5) {
+            want.insert(want.end(), std::begin(values), std::end(values));
+        }
+        if (inFrameRange(options.frames, frame)) {
+            WrittenFrame written;
+            written.frame = frame;
+            written.slice = slice.data();
+            ASSERT_EQ(data.write(written), "");
+        }
+    }
+    ASSERT_EQ(data.finish(), "");
+
+    const hid_t file = H5Fopen(options.dataFile.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const hid_t set = H5Dopen2(file, "probes", H5P_DEFAULT);
+    const hid_t space = H5Dget_space(set);
+    hsize_t dims[2] = {};
+    ASSERT_EQ(H5Sget_simple_extent_dims(space, dims, nullptr), 2);
+    EXPECT_EQ(dims[0], 4u);
+    EXPECT_EQ(dims[1], 3u);
+    std::vector<float> values(want.size());
+    ASSERT_GE(H5Dread(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+    expectSameBits(values, want.data(), want.size());
+    H5Sclose(space);
+    H5Dclose(set);
+    int frames[4] = {};
+    const hid_t numbers = H5Dopen2(file, "probe_frame", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(numbers, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, frames), 0);
+    H5Dclose(numbers);
+    EXPECT_EQ(std::vector<int>(frames, frames + 4), (std::vector<int>{2, 3, 4, 5}));
+    int cells[9] = {};
+    const hid_t where = H5Dopen2(file, "probe_cells", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(where, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells), 0);
+    H5Dclose(where);
+    EXPECT_EQ(std::vector<int>(cells, cells + 9),
+              (std::vector<int>{1, 2, 3, 623, 0, 311, 1, 2, 3}));
+    H5Fclose(file);
+}
+
 TEST(DataFileNames, TheDescriptionLiesBesideTheData)
 {
     struct Case {

@@ -253,6 +253,7 @@ TEST_F(FrameLoop, RunFrameAtTheThresholds)
         EXPECT_EQ(effects.reversed, c.reversed);
         EXPECT_EQ(planned.frameCounter, c.counterAfter);
         EXPECT_EQ(planned.sourceActive, c.sourceActiveAfter);
+        EXPECT_EQ(planned.timeReversed, c.reversed);
 
         drawFrame(screen, mark, noLabels, state);
         const std::vector<std::uint8_t> drawn = picture();
@@ -277,6 +278,7 @@ TEST_F(FrameLoop, RunFrameAtTheThresholds)
         EXPECT_TRUE(presented == drawn);
         EXPECT_EQ(state.frameCounter, c.counterAfter);
         EXPECT_EQ(state.sourceActive, c.sourceActiveAfter);
+        EXPECT_EQ(state.timeReversed, c.reversed);
         EXPECT_EQ(currentField, c.reversed ? current : other);
         EXPECT_EQ(otherField, c.reversed ? other : current);
     }

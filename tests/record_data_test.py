@@ -227,6 +227,36 @@ class Series(Scratch):
         ]))
 
 
+    def testProbesOnEveryFrame(self):
+        # Cells on the slice's plane, on the axis, off both, on the faces and corners, one twice;
+        # read at every frame of 3-27, against the slices written every 6 frames and the whole
+        # level at frame 15.
+        cells = [(CENTRE, CENTRE, CENTRE), (300, 290, CENTRE), (330, 312, CENTRE), (300, 290, 305),
+                 (312, 330, 290), (0, 0, 0), (SIZE - 1, SIZE - 1, SIZE - 1), (1, 622, 311),
+                 (300, 290, 305), (CENTRE, 5, CENTRE)]
+        arguments = ["--frames", "3-27:6", "--data", "run.h5", "--volume", "15"]
+        for z, y, x in cells:
+            arguments += ["--probe", f"{z},{y},{x}"]
+        self.assertEqual(self.record(*arguments), (0, "", ""))
+        written = list(range(3, 28, 6))
+        data = self.assertSeries(self.path("run.h5"), written)
+        probes = data["probes"]
+        self.assertEqual((probes.shape, probes.dtype), ((25, len(cells)), numpy.dtype("<f4")))
+        self.assertEqual(list(data["probe_frame"][:]), list(range(3, 28)))
+        self.assertEqual(data["probe_cells"][...].tolist(), [list(cell) for cell in cells])
+        values = probes[...].view(numpy.uint32)
+        for i, frame in enumerate(written):
+            for k, (z, y, x) in enumerate(cells):
+                if x == CENTRE:
+                    self.assertEqual(values[frame - 3, k],
+                                     data["slices"][i, z, y].view(numpy.uint32), (frame, k))
+        whole = data["levels/frame_00015"][...].view(numpy.uint32)
+        for k, (z, y, x) in enumerate(cells):
+            self.assertEqual(values[15 - 3, k], whole[z, y, x], k)
+        # The source moves the cells near the centre from frame to frame.
+        self.assertEqual(len(set(values[:, 0].tolist())), 25)
+
+
 class Faults(Scratch):
     """Where the data file cannot be written or stops part-way: one line, the documented
     status, and nothing lost that was written before."""
@@ -256,7 +286,8 @@ class Faults(Scratch):
         self.mountTmpfs("small", "size=10m")
         with open(self.path("small", "earlier.txt"), "w") as earlier:
             earlier.write("kept\n")
-        status, out, err = self.record("--frames", "0-30", "--data", "small/run.h5")
+        status, out, err = self.record("--frames", "0-30", "--data", "small/run.h5",
+                                       "--probe", "312,312,312")
         self.assertEqual((status, out), (1, ""), err)
         lines = err.splitlines()
         self.assertEqual(len(lines), 1, err)
@@ -267,7 +298,10 @@ class Faults(Scratch):
         self.assertGreaterEqual(kept, 2)
         self.assertLess(kept, 31)
         self.assertIn(f"({0} to {kept - 1})", lines[0])
-        self.assertSeries(self.path("small", "run.h5"), list(range(kept)))
+        data = self.assertSeries(self.path("small", "run.h5"), list(range(kept)))
+        # The probes end with the last frame kept.
+        self.assertEqual(list(data["probe_frame"][:]), list(range(kept)))
+        self.assertEqual(data["probes"][:, 0].tolist(), data["axis"][:, CENTRE].tolist())
         self.assertEqual(sorted(os.listdir(self.path("small"))),
                          ["earlier.txt", "run.h5", "run.xdmf"])
         with open(self.path("small", "earlier.txt")) as earlier:

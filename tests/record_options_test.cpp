@@ -32,6 +32,7 @@ TEST(RecordOptions, GoodCommandLines)
         int fps;
         std::string data = "";
         std::vector<FrameRange> volumes = {};
+        std::vector<ProbeCell> probes = {};
     } cases[] = {
         {{"--frames", "0-1200:4", "--video", "run.mp4"}, {0, 1200, 4}, {}, "", "run.mp4", 30},
         {{"--frames=10-20", "--out=d"}, {10, 20, 1}, {}, "d", "", 30},
@@ -82,6 +83,17 @@ TEST(RecordOptions, GoodCommandLines)
          30,
          "A.H5",
          {{2, 8, 2}}},
+        // Probes in the order given, a cell twice, the medium's corners.
+        {{"--frames", "5-10:5", "--probe", "312,312,312", "--data", "r.h5", "--probe=0,623,7",
+          "--probe", "623,0,0", "--probe", "312,312,312", "--probe", "000,1,2"},
+         {5, 10, 5},
+         {},
+         "",
+         "",
+         30,
+         "r.h5",
+         {},
+         {{312, 312, 312}, {0, 623, 7}, {623, 0, 0}, {312, 312, 312}, {0, 1, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -94,6 +106,7 @@ TEST(RecordOptions, GoodCommandLines)
         EXPECT_EQ(parsed.options.fps, c.fps);
         EXPECT_EQ(parsed.options.dataFile, c.data);
         EXPECT_EQ(parsed.options.volumeFrames, c.volumes);
+        EXPECT_EQ(parsed.options.probes, c.probes);
         EXPECT_EQ(parsed.options.arguments, c.arguments);
     }
 }
@@ -167,6 +180,22 @@ TEST(RecordOptions, BadCommandLines)
          "--volume '3-1': the first frame lies after the last"},
         {{"--frames", "0-10", "--data", "r.h5", "--volume", "1", "--volume", "2"},
          "--volume is given twice"},
+        {{"--frames", "0-10", "--out", "d", "--probe", "1,2,3"},
+         "--probe applies to the data file only: add --data FILE.h5"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "624,0,0"},
+         "--probe '624,0,0': Z = 624 lies outside the medium, whose cells are 0 to 623"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "0,624,0"}, "Y = 624 lies outside"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "0,0,9999"}, "X = 9999 lies outside"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "0,0,99999999999"},
+         "--probe '0,0,99999999999': X is a whole number 0 to 623"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "0,-1,0"}, "Y is a whole number"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "1, 2,3"}, "Y is a whole number"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", ",1,2"}, "Z is a whole number"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "1,2,"}, "X is a whole number"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "1,2"}, "--probe '1,2': expected Z,Y,X"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", "1,2,3,4"}, "expected Z,Y,X"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe", ""}, "expected Z,Y,X"},
+        {{"--frames", "0-10", "--data", "r.h5", "--probe"}, "--probe needs a value"},
         {{"--frames", "0-10", "--out", "d", "--bogus"}, "unknown option '--bogus'"},
         {{"--frames", "0-10", "--out", "d", "--frames-x=1"}, "unknown option '--frames-x'"},
         {{"--frames", "0-10", "--out", "d", "extra"}, "unexpected argument 'extra'"},

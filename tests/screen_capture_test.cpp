@@ -57,7 +57,8 @@ protected:
 TEST_F(Capture, BSavesTheWindowAs24BitBmpAndReplacesTheOldOne)
 {
     paint(200, 100, 50);
-    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
+    RunState state;
+    EXPECT_FALSE(handleCommand(Command::save, state, screen));
     SDL_Surface* saved = SDL_LoadBMP(CAPTURE_FILE_NAME);
     ASSERT_NE(saved, nullptr) << SDL_GetError();
     EXPECT_EQ(saved->w, 624);
@@ -117,7 +118,8 @@ TEST_F(Capture, FailedSaveReportsAndCarriesOn)
     fs::remove(gone);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(saveScreenCapture(screen));
-    EXPECT_FALSE(handleCommand(Command::save, 0, screen));
+    RunState state;
+    EXPECT_FALSE(handleCommand(Command::save, state, screen));
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("cannot save screen_capture.bmp"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);

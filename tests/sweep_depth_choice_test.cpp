@@ -21,8 +21,8 @@ TEST(SweepDepthChoice, RequestsAndTheLineForABadOne)
         const char* requested;
         std::optional<int> want;
     } cases[] = {
-        {nullptr, DEFAULT_SWEEP_DEPTH},
-        {"", DEFAULT_SWEEP_DEPTH},
+        {nullptr, VECTOR_KERNEL_SWEEP_DEPTH},
+        {"", VECTOR_KERNEL_SWEEP_DEPTH},
         {"1", 1},
         {"3", 3},
         {"08", 8},
@@ -61,8 +61,8 @@ TEST(SweepDepthChoice, TheDefaultFollowsTheKernel)
         int want;
     } cases[] = {
         {StencilKernel::portable, nullptr, 1},
-        {StencilKernel::avx2, nullptr, DEFAULT_SWEEP_DEPTH},
-        {StencilKernel::avx512, "", DEFAULT_SWEEP_DEPTH},
+        {StencilKernel::avx2, nullptr, VECTOR_KERNEL_SWEEP_DEPTH},
+        {StencilKernel::avx512, "", VECTOR_KERNEL_SWEEP_DEPTH},
         {StencilKernel::portable, "4", 4},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 // Sweeps on small cubes: the wavefront's order, the array each level overwrites, the levels a
-// sweep refuses, and every cell of both arrays and of every gathered slice against single steps,
+// sweep refuses, and every cell of both arrays, of every gathered slice and of every level's
+// probes against single steps,
 // over every kernel, thread count, depth, reversal offset and source's last level, for one
 // sweep and for three in one call.
 #include "medium/sweep.h"
 #include "medium/kernel_catalogue.h"
+#include "medium/parallel_step.h"
 #include "medium/stencil.h"
 #include "medium/sweep_plan.h"
 #include "medium/sweep_schedule.h"
@@ -12,11 +14,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -157,6 +161,9 @@ TEST(Sweep, RefusesWhatItCannotSweep)
     SourceImpulses columnPastTheFace{{1, 1, 2}, {3, 1, 3}, std::vector<double>(9, 1.0)};
     SourceImpulses rowOnTheFace{{1, 0, 1}, {1, 1, 3}, std::vector<double>(3, 1.0)};
     SourceImpulses flatInside{{2, 1, 1}, {1, 3, 2}, std::vector<double>(6, 1.0)};
+    const ProbeCells probes(5, {{0, 0, 0}});
+    const ProbeCells otherCube(6, {{0, 0, 0}});
+    float value[1] = {};
     struct Case {
         std::vector<SweepLevel> levels;
         bool refused;
@@ -172,6 +179,10 @@ TEST(Sweep, RefusesWhatItCannotSweep)
         {{{nullptr, &columnPastTheFace, false}}, true},
         {{{nullptr, &rowOnTheFace, false}}, true},
         {{{nullptr, &flatInside, false}}, false},
+        {{{nullptr, nullptr, false, &probes, value}}, false},
+        {{{nullptr, nullptr, false, &probes, nullptr}}, true},
+        {{{nullptr, nullptr, false, nullptr, value}}, true},
+        {{{nullptr, nullptr, false, &otherCube, value}}, true},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(k);
@@ -224,6 +235,13 @@ void singleSteps(float*& current, float*& other, int n, int column,
                     level.gathered[static_cast<std::size_t>(x) * n + y] =
                         current[(static_cast<std::size_t>(x) * n + y) * n + column];
                 }
+            }
+        }
+        if (level.probed != nullptr) {
+            for (std::size_t k = 0; k < level.probes->size(); ++k) {
+                const ProbeCell& cell = level.probes->cells()[k];
+                level.probed[k] =
+                    current[(static_cast<std::size_t>(cell.z) * n + cell.y) * n + cell.x];
             }
         }
         if (const SourceImpulses* source = level.source) {
@@ -334,11 +352,35 @@ std::vector<Scenario> scenarios(int depth)
 struct Expected {
     std::vector<SourceImpulses> sources;
     std::vector<Cube> slices;
+    std::shared_ptr<const ProbeCells> probes;
+    std::vector<Cube> probed;  // per level; empty for a level without probes
     std::vector<SweepLevel> levels;
     Cube first;
     Cube second;
     bool firstIsCurrent = true;
 };
+
+// Probes on every corner, edge and face of an n*n*n cube and inside it, some given twice, in
+// no order, with random cells among them.
+std::vector<ProbeCell> probeCellsOf(int n, std::mt19937& random)
+{
+    std::vector<ProbeCell> cells;
+    const int ends[] = {0, 1, n / 2, n - 2, n - 1};
+    for (int z : ends) {
+        for (int y : ends) {
+            for (int x : ends) {
+                cells.push_back({z, y, x});
+            }
+        }
+    }
+    std::uniform_int_distribution<int> index(0, n - 1);
+    for (int k = 0; k < 40; ++k) {
+        cells.push_back({index(random), index(random), index(random)});
+    }
+    cells.push_back(cells[7]);
+    std::shuffle(cells.begin(), cells.end(), random);
+    return cells;
+}
 
 Expected singleStepsOf(const Scenario& scenario, int n, int column, const Cube& first,
                        const Cube& second, std::mt19937& random)
@@ -354,6 +396,15 @@ Expected singleStepsOf(const Scenario& scenario, int n, int column, const Cube& 
     }
     for (int level : scenario.sourceLevels) {
         want.levels[level].source = &want.sources[level];
+    }
+    want.probes = std::make_shared<const ProbeCells>(n, probeCellsOf(n, random));
+    want.probed.resize(scenario.levels);
+    for (int level = 0; level < scenario.levels; ++level) {
+        if (level % 3 != 1) {
+            want.probed[level].assign(want.probes->size(), -7.0f);
+            want.levels[level].probes = want.probes.get();
+            want.levels[level].probed = want.probed[level].data();
+        }
     }
     for (int level : scenario.reversals) {
         want.levels[level].reverseAfter = true;
@@ -374,9 +425,14 @@ void expectSweepGives(const Expected& want, const Cube& first, const Cube& secon
                       const Sweep& sweep)
 {
     std::vector<Cube> gotSlices(want.slices.size(), Cube(static_cast<std::size_t>(n) * n, -9.0f));
+    std::vector<Cube> gotProbed(want.probed.size());
     std::vector<SweepLevel> got = want.levels;
     for (std::size_t level = 0; level < got.size(); ++level) {
         got[level].gathered = gotSlices[level].data();
+        if (got[level].probed != nullptr) {
+            gotProbed[level].assign(want.probed[level].size(), -9.0f);
+            got[level].probed = gotProbed[level].data();
+        }
     }
     Cube gotFirst = first;
     Cube gotSecond = second;
@@ -389,6 +445,8 @@ void expectSweepGives(const Expected& want, const Cube& first, const Cube& secon
     for (std::size_t level = 0; level < got.size(); ++level) {
         ASSERT_EQ(firstBitDifference(gotSlices[level], want.slices[level]), "")
             << "slice of level " << level;
+        ASSERT_EQ(firstBitDifference(gotProbed[level], want.probed[level]), "")
+            << "probes of level " << level;
     }
 }
 
@@ -398,16 +456,20 @@ constexpr int SIZES[] = {3, 4, 5, 6, 7, 9, 12, 17, 24, 33, 47, 64, 90};
 // One test per depth, so that they run side by side.
 class SweepDepth : public ::testing::TestWithParam<int> {};
 
-// Each scenario on one cube size, the sizes taken in turn; single steps once, then the sweep on
-// every kernel at every thread count.
-TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
+// Each scenario of a depth on one cube size, the sizes taken in turn; single steps once, then
+// sweepWith(kernel, current, other, n, column, levels, depth, work) on each kernel at each
+// thread count.
+template <typename SweepWith>
+void expectEveryScenarioAsSingleSteps(int depth, const std::vector<StencilKernel>& kernels,
+                                      const std::vector<int>& threadCounts,
+                                      const SweepWith& sweepWith)
 {
-    const std::vector<Scenario> all = scenarios(GetParam());
+    const std::vector<Scenario> all = scenarios(depth);
     for (std::size_t caseNumber = 0; caseNumber < all.size(); ++caseNumber) {
         const Scenario& scenario = all[caseNumber];
-        const int n = SIZES[(caseNumber + GetParam()) % std::size(SIZES)];
+        const int n = SIZES[(caseNumber + depth) % std::size(SIZES)];
         SCOPED_TRACE("n " + std::to_string(n) + ", " + scenario.name);
-        std::mt19937 random(static_cast<std::uint32_t>(100 * GetParam() + caseNumber));
+        std::mt19937 random(static_cast<std::uint32_t>(100 * depth + caseNumber));
         const int column = static_cast<int>(caseNumber) % n;
         Cube first;
         Cube second;
@@ -429,8 +491,8 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
         }
         const Expected want = singleStepsOf(scenario, n, column, first, second, random);
         ASSERT_EQ(sweepProblem(n, want.levels), "");
-        for (StencilKernel kernel : supportedStencilKernels()) {
-            for (int threads : {1, 2, 3, 7, 15}) {
+        for (StencilKernel kernel : kernels) {
+            for (int threads : threadCounts) {
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                              std::to_string(threads) + " threads");
                 const ThreadCount count(threads);
@@ -447,16 +509,45 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
                 expectSweepGives(
                     want, first, second, n,
                     [&](float*& current, float*& other, const std::vector<SweepLevel>& levels) {
-                        sweepCubeWith(kernel, current, other, n, column, levels, scenario.depth,
-                                      work);
+                        sweepWith(kernel, current, other, n, column, levels, scenario.depth, work);
                     });
                 EXPECT_EQ(worked.load(), work ? 1 : 0);
-                if (HasFatalFailure()) {
+                if (::testing::Test::HasFatalFailure()) {
                     return;
                 }
             }
         }
     }
+}
+
+TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
+{
+    expectEveryScenarioAsSingleSteps(
+        GetParam(), supportedStencilKernels(), {1, 2, 3, 7, 15},
+        [](StencilKernel kernel, float*& current, float*& other, int n, int column,
+           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
+            sweepCubeWith(kernel, current, other, n, column, levels, depth, work);
+        });
+}
+
+// The same with a spin budget of none: every wait of the sweeps' threads blocks at once, so the
+// count of those blocked and the wake on every move carry each call through. One kernel: the
+// waits are the schedule's, whatever steps the rows. Depths from 2: single steps have no waits
+// between threads.
+class BlockedSweepDepth : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlockedSweepDepth, EveryCellAsSingleStepsGiveThemWithEveryWaitBlocked)
+{
+    expectEveryScenarioAsSingleSteps(
+        GetParam(), {fastestStencilKernel()}, {2, 3, 7, 15},
+        [](StencilKernel kernel, float*& current, float*& other, int n, int column,
+           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
+            sweepCubeWithRunner(kernel, current, other, n, column, levels, depth, stepThreadCount(),
+                                [&work](const SweepJob& job) {
+                                    sweepInParallel(job, work, openMpTeam(),
+                                                    std::chrono::microseconds(0));
+                                });
+        });
 }
 
 // Runs every unit of a job on this thread in a random order that the readiness rule allows,
@@ -543,5 +634,6 @@ TEST(SweepOrder, AnyOrderTheRulesAllowGivesSingleSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SweepDepth, ::testing::Range(1, MAX_SWEEP_DEPTH + 1));
+INSTANTIATE_TEST_SUITE_P(Depths, BlockedSweepDepth, ::testing::Range(2, MAX_SWEEP_DEPTH + 1));
 
 }  // namespace

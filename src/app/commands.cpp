@@ -26,14 +26,14 @@ Command pollCommand()
     return Command::none;
 }
 
-bool handleCommand(Command command, int frameCounter, SDL_Surface* screen)
+bool handleCommand(Command command, RunState& state, SDL_Surface* screen)
 {
     switch (command) {
     case Command::save:
         saveScreenCapture(screen);
         return false;
     case Command::reverse:
-        if (reverseKeyActs(frameCounter)) {
+        if (takeCommandStage(state, command)) {
             swapFieldRoles();
         }
         return false;

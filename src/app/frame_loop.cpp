@@ -38,49 +38,6 @@ void drawGatheredFrame(SDL_Surface* screen, SDL_Surface* markSurface, const Labe
     paintFrame(screen, markSurface, labels, state, centreAxisOf(cells));
 }
 
-namespace {
-
-// The source stage's rule on the state: whether the source applies on this frame; the flag falls
-// after the application on frame 480.
-bool takeSourceStage(RunState& state)
-{
-    if (!state.sourceActive) {
-        return false;
-    }
-    if (state.frameCounter == SOURCE_LAST_FRAME) {
-        state.sourceActive = false;
-    }
-    return true;
-}
-
-// The count stage's rule on the state: the counter rises until 5000; answers whether it has just
-// reached 576, where time reverses.
-bool takeCountStage(RunState& state)
-{
-    if (state.frameCounter >= FRAME_COUNTER_LIMIT) {
-        return false;
-    }
-    ++state.frameCounter;
-    return state.frameCounter == AUTO_REVERSE_FRAME;
-}
-
-}  // namespace
-
-FrameEffects advanceRunState(RunState& state, Command command)
-{
-    FrameEffects effects;
-    const int frame = state.frameCounter;
-    if (takeSourceStage(state)) {
-        effects.source = true;
-        effects.sourceFrame = frame;
-    }
-    effects.reversed = command == Command::reverse && reverseKeyActs(frame);
-    if (takeCountStage(state)) {
-        effects.reversed = !effects.reversed;
-    }
-    return effects;
-}
-
 void applySource(RunState& state)
 {
     const int frame = state.frameCounter;
@@ -115,7 +72,7 @@ bool runFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& lab
         paintFrame(screen, markSurface, labels, drawn, axis);
         present(screen, drawn);
     });
-    const bool last = handleCommand(nextCommand(state), state.frameCounter, screen);
+    const bool last = handleCommand(nextCommand(state), state, screen);
     advanceFrameCounter(state);
     return last;
 }

@@ -13,20 +13,13 @@
 #pragma once
 
 #include "app/commands.h"
+#include "app/run_state.h"
 #include "view/marks_labels.h"
 #include "view/profile_curves.h"
 
 #include <SDL.h>
 
 #include <functional>
-
-constexpr int FRAME_COUNTER_LIMIT = 5000;  // the counter stops rising here
-constexpr int AUTO_REVERSE_FRAME = 576;    // reaching this count reverses time, once a run
-
-struct RunState {
-    int frameCounter = 0;      // the same for every stage of a frame; changes only in count
-    bool sourceActive = true;  // cleared once, in the source stage of frame 480
-};
 
 // The draw stage: clear, slice view and curves, marks and labels, all from currentField. The
 // same as gatherFrame followed by paintFrame.
@@ -46,17 +39,6 @@ void paintFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& l
 // picture drawFrame makes from the level the slice was gathered from.
 void drawGatheredFrame(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSet& labels,
                        const RunState& state, GatheredSlice cells);
-
-// What the source, command and count stages of a frame do to the medium, worked out without
-// touching it: whether the source is applied, on which frame counter, and whether time ends up
-// reversed after the step (the command's r and reaching 576 may both reverse it, and then
-// cancel). state moves on to the next frame's, as those stages move it.
-struct FrameEffects {
-    bool source = false;
-    int sourceFrame = 0;
-    bool reversed = false;
-};
-FrameEffects advanceRunState(RunState& state, Command command);
 
 // The source stage: the source while it is active; the flag falls after the application on
 // frame 480 and nothing raises it again.

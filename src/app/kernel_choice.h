@@ -2,10 +2,8 @@
 // program, the recorder and the benchmark alike, and the one line that says why a request fails.
 #pragma once
 
-#include "medium/medium.h"
 #include "medium/stencil_kernel.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,16 +24,3 @@ std::optional<StencilKernel> chooseStencilKernel(const char* requested,
 // request as setting=requested (the Python module's setting is its argument, "kernel").
 std::optional<StencilKernel> chooseStencilKernel(const char* requested, std::string& error,
                                                  const char* setting = KERNEL_VARIABLE);
-
-// useStencilKernel with the kernel that KERNEL_VARIABLE of the environment names, or the widest
-// when it is unset or empty. Answers the error line of chooseStencilKernel, empty when the
-// kernel is in use. Inline, so that the choice itself links without the process-wide medium.
-inline std::string useRequestedStencilKernel()
-{
-    std::string error;
-    if (const std::optional<StencilKernel> kernel =
-            chooseStencilKernel(std::getenv(KERNEL_VARIABLE), error)) {
-        useStencilKernel(*kernel);
-    }
-    return error;
-}

@@ -15,12 +15,10 @@ namespace {
 
 constexpr std::uint64_t MIB = 1024 * 1024;
 
-// Beyond the medium, measured as the peak resident size less the medium (AMD EPYC Zen 4,
-// 15 hardware threads): the window program 113 MB in a window of Xvfb, drawn by Mesa's software
-// renderer; the recorder 15 MB, its outputs counting their own (ffmpeg for a film, a copy of a
-// whole level). The recorder's sweeps add the gathered slices in which the frames shown wait to
-// be drawn, twice a call's shown frames of 1.56 MB each, and the source's impulses of a call's
-// levels, 0.9 MB for each: 39 MB.
+// Beyond the medium: the window program's libraries and its software renderer's buffers; the
+// recorder's own, its outputs counting theirs (ffmpeg for a film, a copy of a whole level), and
+// its sweeps' buffers: the gathered slices in which the frames shown wait to be drawn (twice a
+// call's shown frames) and the source's impulses of a call's levels (measured: docs/memory.md).
 constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
 constexpr std::uint64_t SOURCE_BLOCK_CELLS =
     static_cast<std::uint64_t>(SOURCE_WAVELENGTH) * SOURCE_WAVELENGTH * SOURCE_WAVELENGTH;
@@ -30,14 +28,10 @@ constexpr std::uint64_t SWEEP_BUFFER_MEMORY =
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 
 // Address space beyond the medium and the threads: the libraries, for the window with a
-// software renderer's code generator. In a window of Xvfb on 15 hardware threads the program
-// ran 46 threads and reached 4.69 GB: the step's threads, the renderer's two for each hardware
-// thread and the main one, each with a stack, and those of the step and one of the renderer's
-// per hardware thread each with a malloc arena.
+// software renderer's code generator, whose threads (two for each hardware thread) each take a
+// stack, and one of them per hardware thread a malloc arena (measured: docs/memory.md).
 constexpr std::uint64_t WINDOW_LIBRARY_ADDRESS_SPACE = 384 * MIB;
-// The recorder's libraries and the deepest sweep's buffers: on 15 hardware threads with 8 MiB
-// stacks it peaked at 2.27 GB of address space (sweeps of 8; 2.26 GB with single steps) against
-// the 2.31 GB counted.
+// The recorder's libraries and the deepest sweep's buffers (measured: docs/memory.md).
 constexpr std::uint64_t RECORDER_LIBRARY_ADDRESS_SPACE = 96 * MIB;
 // The address space that the C library reserves for a thread that allocates: one heap.
 constexpr std::uint64_t MALLOC_ARENA_BYTES = 64 * MIB;

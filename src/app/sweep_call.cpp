@@ -8,7 +8,9 @@
 #include <vector>
 
 void sweepPlannedCall(const SweepCall& call, int depth,
-                      const std::function<float*(const CallFrame& frame)>& gatherInto)
+                      const std::function<float*(const CallFrame& frame)>& gatherInto,
+                      const ProbeCells* probes,
+                      const std::function<float*(const CallFrame& frame)>& probeInto)
 {
     // Sized once, so that the levels' pointers into it stay valid.
     std::vector<SourceImpulses> impulses(call.frames.size());
@@ -18,6 +20,10 @@ void sweepPlannedCall(const SweepCall& call, int depth,
         const CallFrame& frame = call.frames[i];
         SweepLevel level;
         level.gathered = gatherInto(frame);
+        if (probes != nullptr && probeInto) {
+            level.probed = probeInto(frame);
+            level.probes = level.probed != nullptr ? probes : nullptr;
+        }
         if (frame.effects.source) {
             impulses[i] = sphericalSourceImpulses(SOURCE_WAVELENGTH, frame.effects.sourceFrame);
             level.source = &impulses[i];

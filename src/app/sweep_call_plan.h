@@ -3,8 +3,7 @@
 // does to the medium. Pure: no medium, no threads, no slices (sweep_call.h runs a plan).
 #pragma once
 
-#include "app/commands.h"
-#include "app/frame_loop.h"
+#include "app/run_state.h"
 
 #include <functional>
 #include <vector>

@@ -7,7 +7,7 @@
 
 int defaultSweepDepth(StencilKernel kernel)
 {
-    return kernel == StencilKernel::portable ? 1 : DEFAULT_SWEEP_DEPTH;
+    return kernel == StencilKernel::portable ? 1 : VECTOR_KERNEL_SWEEP_DEPTH;
 }
 
 std::optional<int> chooseSweepDepth(const char* requested, StencilKernel kernel, std::string& error,

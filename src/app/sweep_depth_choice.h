@@ -12,12 +12,10 @@
 constexpr const char* SWEEP_VARIABLE = "WAVE_MEDIUM_SWEEP";
 
 // The depth the recorder sweeps with when SWEEP_VARIABLE is unset or empty. Sweeps of 4 move a
-// third of the memory of 4 single steps; with the vector kernels they ran about as fast as
-// single steps where compute binds and faster where memory does, and timing single steps
-// against sweeps as a run went kept less of that on a host whose speed changed from second to
-// second. The portable kernel's compute binds at every thread count, and there sweeps only add
-// the seams' cost, so with it the recorder takes single steps (docs/performance.md).
-constexpr int DEFAULT_SWEEP_DEPTH = 4;
+// third of the memory of 4 single steps, which pays with the vector kernels; the portable
+// kernel's compute binds at every thread count, where sweeps only add the seams' cost, so with
+// it the recorder takes single steps (measured: docs/performance.md).
+constexpr int VECTOR_KERNEL_SWEEP_DEPTH = 4;  // the default with the avx2 and avx512 kernels
 int defaultSweepDepth(StencilKernel kernel);
 
 // The depth requested gives, a whole number from 1 to MAX_SWEEP_DEPTH in decimal digits; null

@@ -26,6 +26,8 @@ struct SweptFrame {
     std::vector<float>* slice;
     // A copy of the frame's whole level when run.wholeLevel asks for it, else null.
     float* level;
+    // The values of run.probes at the frame; empty for none.
+    std::vector<float> probed;
 };
 
 // The frames of one call of sweeps.
@@ -145,7 +147,8 @@ public:
                                             frame.slice->data());
                       }
                       const PresentedCells cells{
-                          frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level};
+                          frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level,
+                          frame.probed.empty() ? nullptr : frame.probed.data()};
                       if (!quit_ &&
                           run.present(frame.frame, screen, frame.drawn, cells) == Command::quit) {
                           quit_.store(true);
@@ -221,12 +224,24 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
         const SweepCall call =
             planSweepCall(state, next, callEnd, run.depth, run.shown, run.scripted);
         FrameBatch batch;
-        sweepPlannedCall(call, run.depth, [&](const CallFrame& frame) -> float* {
+        const auto gatherInto = [&](const CallFrame& frame) -> float* {
             std::vector<float>* slice = frame.shown ? queue.takeSlice() : nullptr;
             batch.push_back(
-                {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr});
+                {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr, {}});
             return slice != nullptr ? slice->data() : nullptr;
-        });
+        };
+        if (run.sweepCall) {
+            run.sweepCall(call, run.depth, gatherInto);
+        } else {
+            sweepPlannedCall(call, run.depth, gatherInto, run.probes,
+                             [&](const CallFrame&) -> float* {
+                                 // Called right after the frame's gather, so the frame is the
+                                 // batch's last.
+                                 std::vector<float>& probed = batch.back().probed;
+                                 probed.assign(run.probes->size(), 0.0f);
+                                 return probed.empty() ? nullptr : probed.data();
+                             });
+        }
         queue.present(std::move(batch));
         state = call.after;
         next += static_cast<int>(call.frames.size());

@@ -6,6 +6,8 @@
 
 #include "app/commands.h"
 #include "app/frame_loop.h"
+#include "app/sweep_call_plan.h"
+#include "medium/probe_cells.h"
 #include "view/marks_labels.h"
 
 #include <SDL.h>
@@ -16,6 +18,7 @@
 struct PresentedCells {
     GatheredSlice slice = nullptr;  // the slice view's cells when the frame is shown, else null
     const float* level = nullptr;   // the whole level [z][y][x] when wholeLevel asks, else null
+    const float* probed = nullptr;  // the values of run.probes at the frame, when it has probes
 };
 
 // The frames a swept run goes through, and what it asks of its caller, frame by frame.
@@ -38,6 +41,15 @@ struct SweptFrames {
     // starts a call of sweeps, and its level is copied into a buffer of 0.97 GB, made once,
     // which holds one level at a time: the next such frame waits until it is presented.
     std::function<bool(int frame)> wholeLevel;
+    // Runs one planned call as sweepPlannedCall does, which runs it when this is null, on the
+    // process-wide medium. A test runs the calls on a small cube of its own here, with threads
+    // a race detector sees; a run with wholeLevel takes the process-wide medium's.
+    std::function<void(const SweepCall& call, int depth,
+                       const std::function<float*(const CallFrame& frame)>& gatherInto)>
+        sweepCall;
+    // Cells of the medium read at every frame from the level the view reads, as the slice is,
+    // and handed to present; null for none.
+    const ProbeCells* probes = nullptr;
 };
 
 // Runs frames 0 ... run.lastFrame from the start of a run (initMedium's medium, frame counter

@@ -12,19 +12,16 @@ int stepThreadCount()
 }
 
 void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
-                    int zEnd, const std::function<void()>& work)
+                    int zEnd, const std::function<void()>& work, const ThreadTeam& team)
 {
-    StepClaims claims(planStep(n, zBegin, zEnd, stepThreadCount()));
+    StepClaims claims(planStep(n, zBegin, zEnd, team.size()));
     if (claims.plan().pieces == 0) {
         if (work) {
             work();
         }
         return;
     }
-#pragma omp parallel
-    {
-        const int thread = omp_get_thread_num();
-        const int threads = omp_get_num_threads();
+    team.run([&](int thread, int threads) {
         if (work && thread == 0) {
             work();
         }
@@ -32,5 +29,5 @@ void stepInParallel(StencilKernel kernel, const float* current, float* other, in
         while (claims.claim(thread, threads, piece)) {
             stepPiece(kernel, current, other, n, piece);
         }
-    }
+    });
 }

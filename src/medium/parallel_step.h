@@ -3,6 +3,7 @@
 #pragma once
 
 #include "medium/stencil_kernel.h"
+#include "medium/thread_team.h"
 
 #include <functional>
 
@@ -11,9 +12,11 @@
 int stepThreadCount();
 
 // Steps planes [zBegin, zEnd) of an n*n*n cube with the given kernel, which must be supported,
-// on stepThreadCount() threads that claim the pieces of planStep (StepClaims) and stream each
-// piece's planes through its band of rows. The calling thread is one of them: it runs work
-// first, if given, and the pieces it has no time for go to the others as they come free. When
-// it returns, work and the step are both done; work runs once and must not touch the cube.
+// on the team's threads (stepThreadCount() of OpenMP's unless a test gives another), which claim
+// the pieces of planStep (StepClaims) and stream each piece's planes through its band of rows.
+// The calling thread is one of them: it runs work first, if given, and the pieces it has no time
+// for go to the others as they come free. When it returns, work and the step are both done; work
+// runs once and must not touch the cube.
 void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
-                    int zEnd, const std::function<void()>& work);
+                    int zEnd, const std::function<void()>& work,
+                    const ThreadTeam& team = openMpTeam());

@@ -38,16 +38,19 @@ void gatherSliceCells(const float* level, int n, int column, float* gathered, bo
 // One level as a single step: the step's own plan shares it out among threads of uneven speed
 // better than a wavefront of tiles, which each run on one thread.
 void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
-               const SweepLevel& level, const std::function<void()>& work)
+               const SweepLevel& level, const std::function<void()>& work, const ThreadTeam& team)
 {
     if (level.gathered != nullptr) {
         gatherSliceCells(current, n, gatherColumn, level.gathered, false);
+    }
+    if (level.probed != nullptr) {
+        level.probes->gatherAll(current, level.probed);
     }
     if (level.source != nullptr) {
         applyImpulseBlock(other, n, *level.source, -1);
         applyImpulseBlock(current, n, *level.source, 1);
     }
-    stepInParallel(kernel, other, current, n, 1, n - 1, work);
+    stepInParallel(kernel, other, current, n, 1, n - 1, work, team);
     if (!level.reverseAfter) {
         std::swap(current, other);
     }
@@ -86,6 +89,14 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
             return "level " + std::to_string(level) + " has a source right after a reversal";
         }
     }
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const SweepLevel& at = levels[level];
+        if ((at.probes == nullptr) != (at.probed == nullptr) ||
+            (at.probes != nullptr && at.probes->n() != n)) {
+            return "the probes of level " + std::to_string(level) +
+                   " come without their values or are not this cube's";
+        }
+    }
     return {};
 }
 
@@ -110,6 +121,10 @@ void sweepCubeWithRunner(StencilKernel kernel, float*& current, float*& other, i
             gatherSliceCells(job.overwritesCurrent[level] ? current : other, n, gatherColumn,
                              levels[level].gathered, true);
         }
+        if (levels[level].probed != nullptr) {
+            levels[level].probes->gatherOuter(job.overwritesCurrent[level] ? current : other,
+                                              levels[level].probed);
+        }
     }
     // The first level's source subtracts from the level it reads as neighbours before any unit
     // reads it; each later level's goes in as the level before writes its cells.
@@ -124,15 +139,15 @@ void sweepCubeWithRunner(StencilKernel kernel, float*& current, float*& other, i
 
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, int depth,
-                   const std::function<void()>& work)
+                   const std::function<void()>& work, const ThreadTeam& team)
 {
     if (std::min(depth, static_cast<int>(levels.size())) <= 1) {
         for (std::size_t level = 0; level < levels.size(); ++level) {
             stepLevel(kernel, current, other, n, gatherColumn, levels[level],
-                      level == 0 ? work : std::function<void()>{});
+                      level == 0 ? work : std::function<void()>{}, team);
         }
         return;
     }
-    sweepCubeWithRunner(kernel, current, other, n, gatherColumn, levels, depth, stepThreadCount(),
-                        [&work](const SweepJob& job) { sweepInParallel(job, work); });
+    sweepCubeWithRunner(kernel, current, other, n, gatherColumn, levels, depth, team.size(),
+                        [&](const SweepJob& job) { sweepInParallel(job, work, team); });
 }

@@ -41,7 +41,11 @@ OMP_NUM_THREADS, else every hardware thread.)");
     // the address space is short, and the programs' line says more than the loader's.
     module.def("_memory_shortage", &runMemoryShortage);
     module.def("set_threads", &setModuleThreadCount, py::arg("count"),
-               R"(Step on count threads from now on (a whole number from 1 on).)");
+               R"(Step on count threads from now on: a whole number from 1 on, which the
+system can start now; anything else raises ValueError.)");
+    // The run's module takes this record over, so that both count the same threads and know
+    // the process they ran in.
+    module.attr("_thread_record") = py::capsule(&moduleThreadRecord(), THREAD_RECORD_NAME);
     module.def("_spherical_blocks", &sphericalSourceBlocks, py::arg("n"), py::arg("steps"));
 
     py::class_<PythonCube>(

@@ -228,6 +228,7 @@ void PythonCube::reverse()
 void PythonCube::advance(const py::object& steps, const py::object& depth, const py::object& source)
 {
     requireIdle();
+    requireThreadsOfThisProcess();
     const long long count = wholeNumber(steps, "steps");
     if (count < 0) {
         throw py::value_error("steps=" + std::to_string(count) + ": give a step count from 0 on");

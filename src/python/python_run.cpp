@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace py = pybind11;
 
@@ -123,6 +122,26 @@ py::array axisArray(const AxisCells& axis)
     return out;
 }
 
+// An array of a frame that a call has run, made again where Ctrl+C interrupted Python code that
+// making it ran (NumPy's, the first time): the frame must not be lost, so interrupted is set and
+// Ctrl+C is raised again once the call's frames are kept.
+template <class Make>
+py::object madeDespiteCtrlC(bool& interrupted, const Make& make)
+{
+    for (;;) {
+        try {
+            return make();
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_KeyboardInterrupt)) {
+                throw;
+            }
+            interrupted = true;
+        }
+    }
+}
+
+constexpr const char* BUSY_MESSAGE = "the run is busy in another thread";
+
 // Marks the run busy while a call runs without the GIL, so that another Python thread cannot
 // start a second call on the same medium meanwhile.
 class BusyRun {
@@ -130,7 +149,7 @@ public:
     explicit BusyRun(bool& busy) : busy_(busy)
     {
         if (busy_) {
-            raise(PyExc_RuntimeError, "the run is busy in another thread");
+            raise(PyExc_RuntimeError, BUSY_MESSAGE);
         }
         busy_ = true;
     }
@@ -146,6 +165,8 @@ private:
 
 PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int> sweepDepth)
 {
+    // First: a forked child holds its parent's open run, and its threads would never answer.
+    requireThreadsOfThisProcess();
     if (openRun != nullptr) {
         raise(PyExc_RuntimeError,
               "a run is already open in this process, and the medium is process-wide: close it "
@@ -186,7 +207,7 @@ void PythonRun::close()
         return;
     }
     if (busy_) {
-        raise(PyExc_RuntimeError, "the run is busy in another thread");
+        raise(PyExc_RuntimeError, BUSY_MESSAGE);
     }
     closed_ = true;
     openRun = nullptr;
@@ -200,21 +221,55 @@ void PythonRun::requireOpen() const
     }
 }
 
+void PythonRun::requireIdle() const
+{
+    requireOpen();
+    if (busy_) {
+        raise(PyExc_RuntimeError, BUSY_MESSAGE);
+    }
+}
+
+int PythonRun::frame() const
+{
+    requireOpen();
+    return frame_;
+}
+
+int PythonRun::counter() const
+{
+    requireOpen();
+    return state_.frameCounter;
+}
+
+bool PythonRun::sourceActive() const
+{
+    requireOpen();
+    return state_.sourceActive;
+}
+
+int PythonRun::timeDirection() const
+{
+    requireOpen();
+    return timeDirection_;
+}
+
 std::string PythonRun::kernel() const
 {
+    requireOpen();
     return stencilKernelName(kernel_);
+}
+
+int PythonRun::sweepDepth() const
+{
+    requireOpen();
+    return depth_;
 }
 
 std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, int last) const
 {
     std::vector<KeyPress> parsed;
     std::string error;
-    if (!keys.empty() && !parseKeyScript(keys, parsed, error)) {
-        // The recorder's line names its option; here the argument is keys.
-        const std::string option = "--keys ";
-        if (error.rfind(option, 0) == 0) {
-            error = "keys=" + error.substr(option.size());
-        }
+    if (!keys.empty() && !parseKeyScript(keys, parsed, error, "keys=")) {
         raise(PyExc_ValueError, error);
     }
     for (const KeyPress& key : parsed) {
@@ -230,13 +285,15 @@ std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, i
 }
 
 void PythonRun::runCall(const SweepCall& call,
-                        const std::function<float*(const CallFrame& frame)>& gatherInto)
+                        const std::function<float*(const CallFrame& frame)>& gatherInto,
+                        const ProbeCells* probes,
+                        const std::function<float*(const CallFrame& frame)>& probeInto)
 {
     {
         BusyRun busy(busy_);
         py::gil_scoped_release unlocked;
         ModuleThreads threads;
-        sweepPlannedCall(call, depth_, gatherInto);
+        sweepPlannedCall(call, depth_, gatherInto, probes, probeInto);
     }
     for (const CallFrame& frame : call.frames) {
         if (frame.effects.reversed) {
@@ -247,36 +304,87 @@ void PythonRun::runCall(const SweepCall& call,
     frame_ += static_cast<int>(call.frames.size());
 }
 
-void PythonRun::advance(int count, const std::string& keys)
+int PythonRun::frameCount(const py::object& count) const
 {
-    requireOpen();
-    if (count < 0) {
-        raise(PyExc_ValueError, "n=" + std::to_string(count) + ": give a frame count from 0 on");
+    const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
+    if (!whole) {
+        PyErr_Clear();
+        raise(PyExc_TypeError,
+              "n=" + std::string(py::repr(count)) + ": give a whole number of frames");
     }
-    if (count > std::numeric_limits<int>::max() - frame_) {
-        raise(PyExc_ValueError,
-              "n=" + std::to_string(count) + ": past the last frame a run counts");
+    int overflow = 0;
+    const long long asked = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    const std::string text = py::str(whole);
+    if (overflow < 0 || (overflow == 0 && asked < 0)) {
+        raise(PyExc_ValueError, "n=" + text + ": give a frame count from 0 on");
     }
+    if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame_) {
+        raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame_) +
+                                    ", and a run ends by frame " + std::to_string(RUN_FRAME_LIMIT) +
+                                    " at the latest");
+    }
+    return static_cast<int>(asked);
+}
+
+void PythonRun::advance(int count, const std::string& keys, const ProbeCells* probes, float* probed)
+{
+    requireIdle();
     const int last = frame_ + count - 1;
     const std::vector<KeyPress> pressed = parseKeys(keys, frame_, last);
     const auto scripted = [&pressed](int frame) { return scriptedCommand(pressed, frame); };
+    const int first = frame_;
+    const auto probeInto = [&](const CallFrame& frame) -> float* {
+        return probed + static_cast<std::size_t>(frame.frame - first) * probes->size();
+    };
     while (frame_ <= last) {
         const SweepCall call = planSweepCall(
             state_, frame_, last, depth_, [](int) { return false; }, scripted);
-        runCall(call, [](const CallFrame&) -> float* { return nullptr; });
+        runCall(
+            call, [](const CallFrame&) -> float* { return nullptr; }, probes,
+            probed != nullptr ? std::function<float*(const CallFrame&)>(probeInto) : nullptr);
         checkSignals();
     }
 }
 
+py::object PythonRun::advanceProbed(const py::object& asked, const std::string& keys,
+                                    const std::optional<std::vector<std::array<int, 3>>>& probes)
+{
+    requireIdle();
+    const int count = frameCount(asked);
+    if (!probes) {
+        advance(count, keys);
+        return py::none();
+    }
+    std::vector<ProbeCell> cells;
+    for (std::size_t k = 0; k < probes->size(); ++k) {
+        const std::array<int, 3>& cell = (*probes)[k];
+        if (std::any_of(cell.begin(), cell.end(),
+                        [](int index) { return index < 0 || index >= MEDIUM_SIZE; })) {
+            raise(PyExc_ValueError, "probes[" + std::to_string(k) + "] = (" +
+                                        std::to_string(cell[0]) + ", " + std::to_string(cell[1]) +
+                                        ", " + std::to_string(cell[2]) +
+                                        ") lies outside the medium, whose indices are 0 to " +
+                                        std::to_string(MEDIUM_SIZE - 1));
+        }
+        cells.push_back({cell[0], cell[1], cell[2]});
+    }
+    const ProbeCells probed(MEDIUM_SIZE, std::move(cells));
+    py::array_t<float> values(
+        {static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(probed.size())});
+    advance(count, keys, probed.size() > 0 ? &probed : nullptr,
+            probed.size() > 0 ? values.mutable_data() : nullptr);
+    return values;
+}
+
 py::array PythonRun::currentField() const
 {
-    requireOpen();
+    requireIdle();
     return fieldView(*::currentField);
 }
 
 py::array PythonRun::otherField() const
 {
-    requireOpen();
+    requireIdle();
     return fieldView(*::otherField);
 }
 
@@ -304,7 +412,7 @@ py::array PythonRun::picture()
 
 py::array PythonRun::crossSection() const
 {
-    requireOpen();
+    requireIdle();
     std::vector<float> cells(static_cast<std::size_t>(PLANE_CELLS));
     for (int x = 0; x < MEDIUM_SIZE; ++x) {
         gatherSliceRows(&(*::currentField)[0][0][0], MEDIUM_SIZE, MEDIUM_CENTER, x, 0, MEDIUM_SIZE,
@@ -315,7 +423,7 @@ py::array PythonRun::crossSection() const
 
 py::array PythonRun::axis() const
 {
-    requireOpen();
+    requireIdle();
     return axisArray(centreAxis());
 }
 
@@ -326,7 +434,7 @@ PythonRun::FramePlan PythonRun::planFrames(const std::string& frames, const std:
     FramePlan plan;
     plan.arrays = arrays;
     std::string error;
-    if (!parseFrameRange(frames, plan.range, error, "frames")) {
+    if (!parseFrameRange(frames, plan.range, error, "frames ")) {
         raise(PyExc_ValueError, error);
     }
     if (plan.range.first < frame_) {
@@ -352,7 +460,6 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         if (lastYielded) {
             return yielded;
         }
-        lastYielded = true;
         YieldedFrame frame;
         stateNow(frame);
         if (plan.arrays.picture) {
@@ -365,6 +472,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
             frame.axis = axis();
         }
         yielded.push_back(std::move(frame));
+        lastYielded = true;  // only once it is made: an error or Ctrl+C before leaves it to come
         return yielded;
     }
     const FrameRange& range = plan.range;
@@ -395,6 +503,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         return slices.back().data();
     });
     std::size_t next = 0;
+    bool interrupted = false;
     for (const CallFrame& frame : call.frames) {
         if (!frame.shown) {
             continue;
@@ -402,19 +511,25 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         YieldedFrame& out = yielded[next];
         const GatheredSlice cells = slices[next].data();
         if (plan.arrays.picture) {
-            out.picture = drawnPicture([&frame, cells] {
-                drawGatheredFrame(frameParts->screen, frameParts->art.markSurface,
-                                  frameParts->art.labels, frame.drawn, cells);
+            out.picture = madeDespiteCtrlC(interrupted, [this, &frame, cells] {
+                return drawnPicture([&frame, cells] {
+                    drawGatheredFrame(frameParts->screen, frameParts->art.markSurface,
+                                      frameParts->art.labels, frame.drawn, cells);
+                });
             });
         }
         if (plan.arrays.crossSection) {
-            out.crossSection = crossSectionOf(cells);
+            out.crossSection =
+                madeDespiteCtrlC(interrupted, [cells] { return crossSectionOf(cells); });
         }
         if (plan.arrays.axis) {
-            out.axis = axisArray(centreAxisOf(cells));
+            out.axis =
+                madeDespiteCtrlC(interrupted, [cells] { return axisArray(centreAxisOf(cells)); });
         }
         ++next;
     }
-    checkSignals();
+    if (interrupted) {
+        PyErr_SetInterrupt();  // for the caller, once it keeps the frames
+    }
     return yielded;
 }

@@ -6,12 +6,14 @@
 #include "app/commands.h"
 #include "app/frame_loop.h"
 #include "app/sweep_call_plan.h"
+#include "medium/probe_cells.h"
 #include "medium/stencil_kernel.h"
 #include "record/record_options.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +38,9 @@ struct FrameArrays {
     bool axis = false;
 };
 
+// The last frame a run reaches: the last that frames() and the recorder's --frames name.
+constexpr int RUN_FRAME_LIMIT = RECORD_FRAME_LIMIT;
+
 // One run of the process-wide medium; at most one is open in a process.
 class PythonRun {
 public:
@@ -52,17 +57,33 @@ public:
     void close();
     bool closed() const { return closed_; }
 
-    int frame() const { return frame_; }
-    int counter() const { return state_.frameCounter; }
-    bool sourceActive() const { return state_.sourceActive; }
-    int timeDirection() const { return timeDirection_; }
+    // Whether a call of this run works without the GIL now, in another Python thread.
+    bool busy() const { return busy_; }
+
+    // The run's state: raise ValueError once closed. Another thread's call does not change them
+    // while it works without the GIL; they change between its calls of sweeps.
+    int frame() const;
+    int counter() const;
+    bool sourceActive() const;
+    int timeDirection() const;
     std::string kernel() const;
-    int sweepDepth() const { return depth_; }
+    int sweepDepth() const;
 
     // Runs frames frame() ... frame() + count - 1 with the keys given ("r@540,r@560"), each key
-    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C.
-    void advance(int count, const std::string& keys);
+    // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C. Where
+    // probes are given, probed[i * probes->size() + k] becomes cell k at frame frame() + i, read
+    // from the level the view reads as the slice is. count is checked (frameCount).
+    void advance(int count, const std::string& keys, const ProbeCells* probes = nullptr,
+                 float* probed = nullptr);
 
+    // advance() for Python: count any whole number (an int, or what converts as an index does),
+    // one that would take the run past RUN_FRAME_LIMIT raising ValueError; None, or with probes
+    // the (count, points) float32 array of their values; raises ValueError for a cell outside
+    // the medium.
+    pybind11::object advanceProbed(const pybind11::object& count, const std::string& keys,
+                                   const std::optional<std::vector<std::array<int, 3>>>& probes);
+
+    // What reads the medium raises RuntimeError while another thread's call works on it.
     pybind11::array currentField() const;
     pybind11::array otherField() const;
     pybind11::array picture();
@@ -80,15 +101,23 @@ public:
 
     // The next frames of a plan: one call of sweeps from frame() toward the range's last frame,
     // which yields the call's frames of the range (perhaps none); at the range's last frame, that
-    // frame itself from the field, without stepping, and lastYielded becomes true.
+    // frame itself from the field, without stepping, and lastYielded becomes true. Ctrl+C is
+    // left for the caller, which keeps the frames first.
     std::vector<YieldedFrame> nextFrames(const FramePlan& plan, bool& lastYielded);
 
 private:
     void requireOpen() const;
+    // requireOpen, then RuntimeError while another thread's call works on the medium.
+    void requireIdle() const;
+    // The frames advance() is asked to run: a whole number from 0 on that keeps the run within
+    // RUN_FRAME_LIMIT, or TypeError or ValueError naming n.
+    int frameCount(const pybind11::object& count) const;
     // Runs one planned call without the GIL, then moves the run on by it; slices as
     // sweepPlannedCall's gatherInto.
     void runCall(const SweepCall& call,
-                 const std::function<float*(const CallFrame& frame)>& gatherInto);
+                 const std::function<float*(const CallFrame& frame)>& gatherInto,
+                 const ProbeCells* probes = nullptr,
+                 const std::function<float*(const CallFrame& frame)>& probeInto = {});
     std::vector<KeyPress> parseKeys(const std::string& keys, int first, int last) const;
     pybind11::array drawnPicture(const std::function<void()>& draw);
 

@@ -8,12 +8,24 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace py = pybind11;
 
 namespace {
 
+// Raises KeyboardInterrupt (or what a signal's handler raised) once Ctrl+C has come.
+void checkSignals()
+{
+    if (PyErr_CheckSignals() != 0) {
+        throw py::error_already_set();
+    }
+}
+
 // The frames of run.frames(): each call of sweeps yields its frames of the range in order.
+// Ctrl+C raises KeyboardInterrupt after a call, with the call's frames kept: iterating on yields
+// them, and then the frames after them.
 class FrameIterator {
 public:
     FrameIterator(py::object owner, PythonRun::FramePlan plan)
@@ -27,6 +39,11 @@ public:
     YieldedFrame next()
     {
         if (pending_.empty()) {
+            if (failedAt_) {
+                throw py::value_error("this iteration ended at frame " +
+                                      std::to_string(*failedAt_) +
+                                      " with the error raised there; run.frames() starts anew");
+            }
             if (run_->frame() != expected_) {
                 throw py::value_error("the run was advanced outside this iteration, from frame " +
                                       std::to_string(expected_) + " to " +
@@ -34,10 +51,21 @@ public:
             }
             // A call may hold none of the range's frames (a step larger than a call).
             while (pending_.empty() && !lastYielded_) {
-                for (YieldedFrame& frame : run_->nextFrames(plan_, lastYielded_)) {
+                std::vector<YieldedFrame> frames;
+                try {
+                    frames = run_->nextFrames(plan_, lastYielded_);
+                } catch (...) {
+                    // Where the run moved on, the call's frames are lost: say so from then on.
+                    if (!run_->closed() && run_->frame() != expected_) {
+                        failedAt_ = run_->frame();
+                    }
+                    throw;
+                }
+                for (YieldedFrame& frame : frames) {
                     pending_.push_back(std::move(frame));
                 }
                 expected_ = run_->frame();
+                checkSignals();
             }
             if (pending_.empty()) {
                 throw py::stop_iteration();
@@ -55,6 +83,7 @@ private:
     std::deque<YieldedFrame> pending_;
     bool lastYielded_ = false;
     int expected_;
+    std::optional<int> failedAt_;
 };
 
 }  // namespace
@@ -62,6 +91,9 @@ private:
 PYBIND11_MODULE(_run, module)
 {
     module.doc() = "The process-wide medium's run.";
+    // One thread count and one record of the threads' process for _cube and this module.
+    const py::capsule record = py::module_::import("wave_medium._cube").attr("_thread_record");
+    shareThreadRecord(*record.get_pointer<ThreadRecord>());
     module.def("set_threads", &setModuleThreadCount, py::arg("count"));
 
     py::class_<YieldedFrame>(
@@ -111,7 +143,16 @@ memory for the medium, before any of it is touched.)")
 from current_field or other_field read zeros from then on, until a new run
 starts and fills the medium again. Closing twice does nothing.)")
         .def_property_readonly("closed", &PythonRun::closed, "Whether close() was called.")
-        .def("__enter__", [](py::object self) { return self; })
+        .def_property_readonly(
+            "busy", &PythonRun::busy,
+            R"(Whether another Python thread's call (advance(), an iteration of frames(),
+picture()) works on the medium now: meanwhile what reads the medium raises
+RuntimeError.)")
+        .def("__enter__",
+             [](py::object self) {
+                 self.cast<PythonRun&>().frame();  // a closed run raises
+                 return self;
+             })
         .def("__exit__", [](PythonRun& run, const py::object&, const py::object&,
                             const py::object&) { run.close(); })
         .def_property_readonly(
@@ -128,7 +169,8 @@ source and step advance() runs next.)")
         .def_property_readonly("kernel", &PythonRun::kernel, "The kernel the medium steps with.")
         .def_property_readonly("sweep_depth", &PythonRun::sweepDepth,
                                "Time steps per pass over the medium (1 for single steps).")
-        .def("advance", &PythonRun::advance, py::arg("n"), py::arg("keys") = "",
+        .def("advance", &PythonRun::advanceProbed, py::arg("n"), py::arg("keys") = "",
+             py::arg("probes") = py::none(),
              R"(Run n frames: each frame's source, step, key and count, as the window
 program runs them, by single steps or sweeps with the same bits.
 
@@ -136,6 +178,17 @@ keys: the recorder's --keys, such as "r@540,r@560": r pressed during those
     frames, each one of the n frames run. r reverses time from frame 529 on and
     does nothing before; reaching frame 576 reverses time once; the source runs
     through frame 480.
+probes: cells (z, y, x) of the medium, current_field's index order (plane,
+    row, column; x fastest in memory), such as [(312, 312, 312)], read at every
+    frame from the level the picture shows, as its cross-section is gathered, at
+    no cost of their own. With probes, advance returns an (n, len(probes))
+    float32 array: row t holds the cells at frame frame + t as current_field held
+    them when that frame began (row 0: before this call). A cell may be given
+    twice; an index outside 0 to 623 raises ValueError before any frame runs.
+    Without probes, None.
+
+n: a whole number from 0 on; one that would take the run past frame 99999 (the
+    last that frames() and the recorder name) raises ValueError.
 
 The GIL is released while the medium steps. Ctrl+C raises KeyboardInterrupt
 after the frame or call of sweeps under way; frame then still names the field.)")
@@ -145,13 +198,19 @@ after the frame or call of sweeps under way; frame then still names the field.)"
 medium's memory, no copy, indexed [x, y, z] as the medium stores it (z fastest).
 The picture's column x, row y shows current_field[x, y, 312].
 
+A step swaps the roles of the two arrays first, and then overwrites the array
+that was current_field with the level after other_field's: other_field's level
+becomes the current one. So wave_medium.step(other, current), on copies taken
+before the step, gives the level that other_field holds after it.
+
 The view names one of the medium's two arrays, not the role: after advance()
 it holds whichever level the steps left there, so ask for current_field again.
 After close() it reads zeros.)")
         .def_property_readonly(
             "other_field", &PythonRun::otherField,
-            R"(The other level, the one the next step overwrites: a read-only view as
-current_field is.)")
+            R"(The other level, the one after current_field's (the last step computed it):
+a read-only view as current_field is. The next step makes it the current level,
+and overwrites the array that is current_field now with the level after it.)")
         .def("picture", &PythonRun::picture,
              R"(The picture of the current frame as a (624, 624, 3) uint8 array [row, column,
 red/green/blue]: pixel for pixel the recorder's PNG of this frame, labels included.)")
@@ -179,7 +238,8 @@ for, while the medium advances by the recorder's calls of sweeps. When the
 iteration ends the run is at frame LAST (the last yielded).
 
 Ctrl+C raises KeyboardInterrupt after the call of sweeps under way; the run's
-frame then names its field.)")
+frame then names its field, and iterating on yields the frames that follow,
+none dropped.)")
         .def("__repr__", [](const PythonRun& run) {
             return std::string("<wave_medium.Run ") +
                    (run.closed() ? "closed" : "at frame " + std::to_string(run.frame())) + ">";

@@ -6,6 +6,7 @@
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "record/frame_output.h"
+#include "record/probe_dataset.h"
 #include "system/output_files.h"
 
 #include <hdf5.h>
@@ -377,12 +378,27 @@ public:
         return {};
     }
 
+    std::string probe(int frame, const float* values) override
+    {
+        quietLibrary();
+        if (!probes_.append(frame, values)) {
+            return "cannot write " + path_ + ": " + libraryReason();
+        }
+        return {};
+    }
+
     std::string finish() override
     {
         quietLibrary();
         if (frames_.empty()) {
             discard();
             return {};
+        }
+        // An interrupted run keeps the probes through its last frame written, as the slices.
+        if (!probes_.keepThrough(frames_.back())) {
+            const std::string error = "cannot write " + path_ + ": " + libraryReason();
+            discard();
+            return error;
         }
         return commit();
     }
@@ -501,7 +517,8 @@ private:
             writeStringAttribute(f, "version", RECORDER_VERSION) &&
             writeStringAttribute(f, "kernel", stencilKernelName(stencilKernelInUse())) &&
             writeStringAttribute(f, "command_line", shellWords(commandLine));
-        if (!described || H5Fflush(f, H5F_SCOPE_LOCAL) < 0) {
+        if (!described || !probes_.create(f, options_.probes, options_.frames.first) ||
+            H5Fflush(f, H5F_SCOPE_LOCAL) < 0) {
             return libraryReason();
         }
         return {};
@@ -602,6 +619,7 @@ private:
                 trimmed = H5Dset_extent(set->get(), wanted.data()) >= 0 && trimmed;
             }
         }
+        trimmed = probes_.keepThrough(frames_.empty() ? -1 : frames_.back()) && trimmed;
         // Names past the last completed frame: the failed frame's views and level.
         for (const Handle* group : {&views_, &levels_}) {
             H5G_info_t info{};
@@ -637,6 +655,7 @@ private:
              {&slices_, &axis_, &frame_, &direction_, &source_, &views_, &levels_}) {
             closed = handle->reset() && closed;
         }
+        closed = probes_.close() && closed;
         return file_.reset() && closed;
     }
 
@@ -709,6 +728,7 @@ private:
     Handle source_;
     Handle views_;
     Handle levels_;
+    ProbeDataset probes_;
     std::vector<int> frames_;       // the frames completed, in order
     std::vector<int> levelFrames_;  // those of them with a whole level
     std::string keptError_;

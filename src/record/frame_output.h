@@ -31,6 +31,9 @@ public:
     // medium is touched.
     virtual std::string prepare() = 0;
     virtual std::string write(const WrittenFrame& frame) = 0;
+    // The values of options.probes at frame, for every frame from the first written to the last
+    // in order, written or not, each before the frame itself is written.
+    virtual std::string probe(int /*frame*/, const float* /*values*/) { return {}; }
     // Commits what was written under the final name.
     virtual std::string finish() = 0;
     // After a failure of the run or before any frame: nothing half-written stays.

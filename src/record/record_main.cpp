@@ -2,8 +2,8 @@
 // ones to its outputs: a PNG sequence, an H.264 film, the medium's values as HDF5, or several.
 #include "app/frame_loop.h"
 #include "app/frame_start.h"
-#include "app/kernel_choice.h"
 #include "app/memory_check.h"
+#include "app/requested_kernel.h"
 #include "app/sweep_depth_choice.h"
 #include "app/swept_frames.h"
 #include "medium/medium.h"
@@ -136,6 +136,10 @@ public:
         if (!options_.volumeFrames.empty()) {
             swept.wholeLevel = [this](int frame) { return keepsWholeLevel(options_, frame); };
         }
+        if (!options_.probes.empty()) {
+            probes_.emplace(MEDIUM_SIZE, options_.probes);
+            swept.probes = &*probes_;
+        }
         swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn,
                                const PresentedCells& cells) {
             return present(frame, screen, drawn, cells);
@@ -213,6 +217,14 @@ private:
                     const PresentedCells& cells)
     {
         frame_ = frame;
+        if (cells.probed != nullptr && stopSignal() == 0 && failure_.empty() &&
+            frame >= options_.frames.first) {
+            for (const auto& output : outputs_) {
+                if (failure_ = output->probe(frame, cells.probed); !failure_.empty()) {
+                    break;
+                }
+            }
+        }
         if (stopSignal() == 0 && failure_.empty() && inFrameRange(options_.frames, frame)) {
             surfaceToRgb(screen, rgb_);
             WrittenFrame written;
@@ -255,6 +267,7 @@ private:
     FrameOutputs outputs_;
     std::size_t prepared_ = 0;  // outputs whose prepare was called
     std::optional<int> sweepDepth_;
+    std::optional<ProbeCells> probes_;  // options_.probes on the medium, when there are any
     SDL_Surface* screen_ = nullptr;
     FrameArt art_;
     Messages messages_;

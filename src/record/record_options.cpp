@@ -4,6 +4,7 @@
 #include "app/decimal.h"
 #include "app/one_line.h"
 #include "app/sweep_depth_choice.h"
+#include "medium/medium_size.h"
 #include "medium/sweep_plan.h"
 
 #include <algorithm>
@@ -48,40 +49,6 @@ const PathOption PATH_OPTIONS[] = {
 
 }  // namespace
 
-bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error,
-                     const std::string& option)
-{
-    const std::string limit = std::to_string(RECORD_FRAME_LIMIT);
-    const std::string_view all(text);
-    const std::size_t dash = all.find('-');
-    if (dash == std::string_view::npos) {
-        return fail(error,
-                    option + " " + quoted(text) + ": expected FIRST-LAST or FIRST-LAST:STEP");
-    }
-    const std::size_t colon = all.find(':', dash);
-    const std::string_view first = all.substr(0, dash);
-    const std::string_view last = all.substr(
-        dash + 1, colon == std::string_view::npos ? std::string_view::npos : colon - dash - 1);
-    FrameRange parsed;
-    if (!parseDecimal(first, RECORD_FRAME_LIMIT, parsed.first) ||
-        !parseDecimal(last, RECORD_FRAME_LIMIT, parsed.last)) {
-        return fail(error, option + " " + quoted(text) + ": frames are whole numbers 0 to " +
-                               limit + ", as in 0-1200 or 0-1200:4");
-    }
-    if (colon != std::string_view::npos &&
-        (!parseDecimal(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
-         parsed.step == 0)) {
-        return fail(error,
-                    option + " " + quoted(text) + ": the step is a whole number 1 to " + limit);
-    }
-    if (parsed.first > parsed.last) {
-        return fail(error, option + " " + quoted(text) + ": the first frame lies after the last");
-    }
-    parsed.last -= (parsed.last - parsed.first) % parsed.step;
-    range = parsed;
-    return true;
-}
-
 bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, std::string& error)
 {
     std::vector<FrameRange> parsed;
@@ -98,7 +65,7 @@ bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
                                        std::to_string(RECORD_FRAME_LIMIT));
             }
             range.last = range.first;
-        } else if (!parseFrameRange(item, range, error, "--volume")) {
+        } else if (!parseFrameRange(item, range, error, "--volume ")) {
             return false;
         }
         parsed.push_back(range);
@@ -111,61 +78,40 @@ bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
     return true;
 }
 
-bool inFrameRange(const FrameRange& range, int frame)
-{
-    return frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0;
-}
-
 bool keepsWholeLevel(const RecordOptions& options, int frame)
 {
     return std::any_of(options.volumeFrames.begin(), options.volumeFrames.end(),
                        [frame](const FrameRange& range) { return inFrameRange(range, frame); });
 }
 
-bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error)
+bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error)
 {
-    std::vector<KeyPress> parsed;
-    std::string_view rest(text);
-    for (;;) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = rest.substr(0, comma);
-        const std::size_t at = item.find('@');
-        if (item.empty() || at == std::string_view::npos) {
-            return fail(error, "--keys " + quoted(text) +
-                                   ": expected KEY@FRAME, comma-separated, "
-                                   "as in r@540,r@560");
-        }
-        const std::string_view key = item.substr(0, at);
-        KeyPress press;
-        if (!parseDecimal(item.substr(at + 1), RECORD_FRAME_LIMIT, press.frame)) {
-            return fail(error, "--keys " + quoted(item) + ": the frame is a whole number 0 to " +
-                                   std::to_string(RECORD_FRAME_LIMIT));
-        }
-        if (key == "r" || key == "R") {
-            press.command = Command::reverse;
-        } else if (key == "b" || key == "B") {
-            return fail(error, "--keys " + quoted(item) +
-                                   ": b saves a capture in the interactive program; here every "
-                                   "frame of --frames is saved");
-        } else {
-            return fail(error, "--keys " + quoted(item) + ": unknown key " + quoted(key) +
-                                   " (r reverses time)");
-        }
-        for (const KeyPress& earlier : parsed) {
-            if (earlier.frame == press.frame) {
-                return fail(error, "--keys " + quoted(text) + ": two keys on frame " +
-                                       std::to_string(press.frame) + "; a frame takes one command");
-            }
-        }
-        parsed.push_back(press);
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(comma + 1);
+    const std::string last = std::to_string(MEDIUM_SIZE - 1);
+    const std::string_view all(text);
+    const std::size_t first = all.find(',');
+    const std::size_t second = first == std::string_view::npos ? first : all.find(',', first + 1);
+    if (second == std::string_view::npos || all.find(',', second + 1) != std::string_view::npos) {
+        return fail(error, "--probe " + quoted(text) +
+                               ": expected Z,Y,X, the plane, row and column of one cell, as in "
+                               "312,312,312");
     }
-    std::sort(parsed.begin(), parsed.end(),
-              [](const KeyPress& a, const KeyPress& b) { return a.frame < b.frame; });
-    keys = parsed;
+    const std::string_view parts[] = {
+        all.substr(0, first), all.substr(first + 1, second - first - 1), all.substr(second + 1)};
+    const char* names[] = {"Z", "Y", "X"};
+    int indices[3] = {};
+    constexpr int ABOVE_ANY_INDEX = 1000000;
+    for (int k = 0; k < 3; ++k) {
+        if (!parseDecimal(parts[k], ABOVE_ANY_INDEX, indices[k])) {
+            return fail(error, "--probe " + quoted(text) + ": " + names[k] +
+                                   " is a whole number 0 to " + last);
+        }
+        if (indices[k] > MEDIUM_SIZE - 1) {
+            return fail(error, "--probe " + quoted(text) + ": " + names[k] + " = " +
+                                   std::to_string(indices[k]) +
+                                   " lies outside the medium, whose cells are 0 to " + last);
+        }
+    }
+    cell = {indices[0], indices[1], indices[2]};
     return true;
 }
 
@@ -209,7 +155,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             }
         }
         const bool takesValue = name == "--frames" || name == "--keys" || name == "--fps" ||
-                                name == "--volume" || path != nullptr;
+                                name == "--volume" || name == "--probe" || path != nullptr;
         if (!takesValue) {
             return failed("unknown option " + quoted(name));
         }
@@ -227,14 +173,14 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         if (name == "--frames") {
             given = haveFrames;
             haveFrames = true;
-            if (!given && !parseFrameRange(value, options.frames, error)) {
+            if (!given && !parseFrameRange(value, options.frames, error, "--frames ")) {
                 return failed(error);
             }
         } else if (name == "--keys") {
             given = haveKeys;
             haveKeys = true;
             keyScript = value;
-            if (!given && !parseKeyScript(value, options.keys, error)) {
+            if (!given && !parseKeyScript(value, options.keys, error, "--keys ")) {
                 return failed(error);
             }
         } else if (name == "--fps") {
@@ -245,6 +191,12 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
                               ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
             }
+        } else if (name == "--probe") {
+            ProbeCell cell;
+            if (!parseProbeCell(value, cell, error)) {
+                return failed(error);
+            }
+            options.probes.push_back(cell);
         } else if (name == "--volume") {
             given = haveVolume;
             haveVolume = true;
@@ -288,6 +240,9 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     if (haveVolume && options.dataFile.empty()) {
         return failed("--volume applies to the data file only: add --data FILE.h5");
     }
+    if (!options.probes.empty() && options.dataFile.empty()) {
+        return failed("--probe applies to the data file only: add --data FILE.h5");
+    }
     // A whole level is kept beside its frame's slice and time step, so only at a frame written.
     for (const FrameRange& range : options.volumeFrames) {
         for (int frame = range.first; frame <= range.last; frame += range.step) {
@@ -309,14 +264,6 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     return result;
 }
 
-Command scriptedCommand(const std::vector<KeyPress>& keys, int frame)
-{
-    const auto key =
-        std::lower_bound(keys.begin(), keys.end(), frame,
-                         [](const KeyPress& press, int wanted) { return press.frame < wanted; });
-    return key != keys.end() && key->frame == frame ? key->command : Command::none;
-}
-
 Command recorderCommand(const RecordOptions& options, int frame, bool stop)
 {
     if (stop || frame >= options.frames.last) {
@@ -330,7 +277,7 @@ std::string recordUsage()
     return std::string("Usage: ") + RECORDER_NAME +
            " --frames FIRST-LAST[:STEP] [--keys r@FRAME,...]\n"
            "                          [--out FOLDER] [--video FILE.mp4 [--fps N]]\n"
-           "                          [--data FILE.h5 [--volume FRAMES]]\n"
+           "                          [--data FILE.h5 [--volume FRAMES] [--probe Z,Y,X ...]]\n"
            "\n"
            "Runs the wave medium headless, exactly as the interactive program would, from frame 0\n"
            "to the last frame asked for, and writes the chosen frames as pictures, a film or\n"
@@ -347,6 +294,9 @@ std::string recordUsage()
            "                              time series, and FILE.xdmf beside it for ParaView\n"
            "  --volume FRAMES             keep the whole 624^3 level (0.97 GB) in FILE.h5 too,\n"
            "                              at these written frames: 600, or 0-1200:300,601\n"
+           "  --probe Z,Y,X               keep the cell level[Z][Y][X] (plane, row, column, each\n"
+           "                              0 to 623) at every frame from FIRST to LAST, written\n"
+           "                              or not, in FILE.h5's dataset probes; once per cell\n"
            "  --help, --version           print this text or the version and exit\n"
            "\n"
            "Only the frames written are drawn; they are drawn, encoded and written on a thread\n"
@@ -354,7 +304,7 @@ std::string recordUsage()
            std::to_string(MAX_SWEEP_DEPTH) +
            ", advances the\n"
            "medium N time steps per pass (a sweep), 1 in single steps; unset, " +
-           std::to_string(DEFAULT_SWEEP_DEPTH) +
+           std::to_string(VECTOR_KERNEL_SWEEP_DEPTH) +
            " (1 with the\n"
            "portable kernel). A sweep of 4 moves a third of the memory of 4 single steps, and\n"
            "so pays where memory, not compute, bounds the step.\n"

@@ -229,8 +229,8 @@ void abandonVideo(VideoEncoder& video)
 
 namespace {
 
-// ffmpeg, a process of its own, measured at 249 MB for a film of 901 frames (AMD EPYC Zen 4):
-// its memory counts against the same machine and control group as the recorder's.
+// ffmpeg, a process of its own: its memory counts against the same machine and control group as
+// the recorder's (measured: docs/memory.md).
 constexpr std::uint64_t FFMPEG_MEMORY = 256ull * 1024 * 1024;
 
 // --video FILE.mp4 [--fps N]: the frames piped into ffmpeg as they come; the film appears under

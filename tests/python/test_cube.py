@@ -1,12 +1,15 @@
 """wave_medium.step() on small cubes: bit for bit the literal update on every kernel, and the
 faults it refuses before writing a cell. Needs none of the medium's memory."""
+import json
 import os
+import subprocess
+import sys
 
 import numpy
 import pytest
 
 import wave_medium
-from conftest import bits, literalStep, randomCube, runPython
+from conftest import PYTHON_DIR, bits, literalStep, randomCube, runPython
 
 SIZES = [3, 4, 5, 8, 17, 33, 64, 67]
 
@@ -108,6 +111,94 @@ def testThreadCountsGiveTheSameBits(kernel):
 def testSetThreadsRefusesCountsBelowOne(count):
     with pytest.raises(ValueError):
         wave_medium.set_threads(count)
+
+
+THREAD_LIMIT_CHILD = r"""
+import re, resource, sys
+import numpy
+import wave_medium
+
+# Threads run first, then the address space is cut to about 100 MB more: room for a few
+# threads' stacks, not for hundreds.
+cube = numpy.ones((40, 40, 40), numpy.float32)
+wave_medium.set_threads(2)
+wave_medium.step(cube, numpy.zeros_like(cube))
+size = int(re.search(r"VmSize:\s+(\d+)", open("/proc/self/status").read()).group(1)) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + 100 * 2 ** 20, resource.RLIM_INFINITY))
+try:
+    wave_medium.set_threads(int(sys.argv[1]))
+    print("taken", flush=True)
+except ValueError as error:
+    print(error, flush=True)
+other = numpy.zeros_like(cube)
+wave_medium.step(cube, other)
+print(wave_medium.threads(), other[1, 1, 1], flush=True)
+"""
+
+
+@pytest.mark.skipif(bool(os.environ.get("WAVE_SANITIZED")),
+                    reason="the sanitizers' runtime maps more than an address-space limit allows")
+@pytest.mark.parametrize("count, words", [
+    (400, "started"),
+    (None, "/proc/sys/kernel/threads-max"),
+])
+def testSetThreadsRefusesWhatTheSystemCannotStart(count, words):
+    if count is None:
+        with open("/proc/sys/kernel/threads-max") as limit:
+            count = int(limit.read()) + 1
+    done = runPython(THREAD_LIMIT_CHILD.replace("sys.argv[1]", str(count)), timeout=120)
+    # Before, libgomp's failed start of a thread ended the process in the step that followed.
+    assert done.returncode == 0, done.stdout + done.stderr
+    refusal, stepped = done.stdout.splitlines()
+    assert refusal.startswith(f"threads={count}: ") and words in refusal, refusal
+    assert stepped.split() == ["2", "1.9999995"]
+
+
+FORK_CHILD = r"""
+import json, multiprocessing
+import numpy
+import wave_medium
+
+
+def stepped(answers):
+    cube = numpy.ones((8, 8, 8), numpy.float32)
+    other = numpy.zeros_like(cube)
+    try:
+        wave_medium.step(cube, other)
+        answers.put(float(other[1, 1, 1]))
+    except RuntimeError as error:
+        answers.put(str(error))
+
+
+def inChild(context):
+    answers = context.Queue()
+    child = context.Process(target=stepped, args=(answers,))
+    child.start()
+    child.join(120)  # a bound on a failure: a child that hangs is killed and named
+    if child.is_alive():
+        child.kill()
+        return "hung"
+    return answers.get(timeout=10)
+
+
+if __name__ == "__main__":
+    wave_medium.set_threads(2)
+    stepped(multiprocessing.Queue())  # the threads run in this process first
+    print(json.dumps({how: inChild(multiprocessing.get_context(how))
+                      for how in ("fork", "spawn")}))
+"""
+
+
+def testForkedChildIsRefusedNamingSpawnAndASpawnedOneSteps(tmp_path):
+    script = tmp_path / "fork_child.py"
+    script.write_text(FORK_CHILD)
+    environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."))
+    done = subprocess.run([sys.executable, str(script)], env=environment, capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    result = json.loads(done.stdout)
+    assert 'multiprocessing.get_context("spawn")' in result["fork"], result
+    assert result["spawn"] == pytest.approx(1.9999995), result
 
 
 def cube(n=5, dtype=numpy.float32):

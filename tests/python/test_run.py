@@ -3,18 +3,18 @@ memory, the refusals of a closed run and of bad keys, the rules of r, Ctrl+C and
 Each run maps the medium's 1.94 GB, so the runs here are few and short; the rules that need
 frames 480 to 600 are checked with the recorder's run in test_recorder_match.py."""
 import hashlib
+import json
 import os
 import signal
 import subprocess
 import sys
 import threading
-import time
 
 import numpy
 import pytest
 
 import wave_medium
-from conftest import PYTHON_DIR
+from conftest import PYTHON_DIR, runPython
 
 CENTRE = 312
 
@@ -53,8 +53,9 @@ def testOneRunAProcessAndANewOneStartsAtFrame0():
         assert again.frame == 0 and digest(again) == start
 
 
-def testClosedRunRefusesItsMethods():
+def testClosedRunRefusesItsMembers():
     run = wave_medium.Run()
+    frames = run.frames("0-2")
     run.close()
     calls = {
         "advance": lambda: run.advance(1),
@@ -64,12 +65,23 @@ def testClosedRunRefusesItsMethods():
         "cross_section": run.cross_section,
         "axis": run.axis,
         "frames": lambda: run.frames("0-2"),
+        "next": lambda: next(frames),
+        "frame": lambda: run.frame,
+        "counter": lambda: run.counter,
+        "source_active": lambda: run.source_active,
+        "time_direction": lambda: run.time_direction,
+        "kernel": lambda: run.kernel,
+        "sweep_depth": lambda: run.sweep_depth,
+        "with": lambda: run.__enter__(),
     }
     for name, call in calls.items():
         with pytest.raises(ValueError, match="closed"):
             call()
         assert run.closed, name
-    assert "closed" in repr(run)
+    # What says the run is closed, and closing again, still answer.
+    assert "closed" in repr(run) and not run.busy
+    run.close()
+    run.__exit__(None, None, None)
 
 
 def testFieldsAreReadOnlyViewsOfTheMedium():
@@ -125,6 +137,11 @@ class TestAdvanceRefusals:
         (5, "r@1,", "keys"),
         (0, "r@0", "no frame"),
         (-1, "", "n=-1"),
+        (-2 ** 70, "", "from 0 on"),
+        (99999, "", "frame 99999"),
+        (2 ** 31 - 1, "", "frame 99999"),
+        (2 ** 31, "", "frame 99999"),
+        (2 ** 70, "", "frame 99999"),
     ])
     def testRefusesBadKeysAndCounts(self, oneFrameRun, count, keys, words):
         run = oneFrameRun
@@ -135,6 +152,12 @@ class TestAdvanceRefusals:
         # No step ran: a step would have swapped the arrays' roles and rewritten the other one.
         assert run.frame == 1 and pointer(run.current_field) == pointer(current)
         assert numpy.array_equal(run.current_field[:, :, CENTRE], plane)
+
+    def testTakesWholeNumbersOnly(self, oneFrameRun):
+        with pytest.raises(TypeError, match="whole number"):
+            oneFrameRun.advance(1.0)
+        oneFrameRun.advance(numpy.int64(0))
+        assert oneFrameRun.frame == 1
 
 
 def testFramesRefusesARangeBehindTheRun():
@@ -164,7 +187,7 @@ def testRBeforeFrame529ChangesNothing():
 
 
 SIGINT_CHILD = r"""
-import hashlib, signal, sys
+import hashlib, os, signal, sys, threading
 import wave_medium
 
 signal.signal(signal.SIGINT, signal.default_int_handler)
@@ -177,12 +200,19 @@ def digest(run):
     return hashed.hexdigest()
 
 
+def reportBusy(run):
+    # Says so once the main thread's call works on the medium: Ctrl+C then comes mid-call.
+    while not run.busy:
+        pass
+    print("busy", flush=True)
+
+
 run = wave_medium.Run()
 run.advance(2)
-print("started", flush=True)
+threading.Thread(target=reportBusy, args=(run,), daemon=True).start()
 try:
     if sys.argv[1] == "advance":
-        run.advance(100000)
+        run.advance(99999 - run.frame)
     else:
         for frame in run.frames("2-99999:7", picture=False, axis=True):
             pass
@@ -204,8 +234,7 @@ def testCtrlCStopsWithFrameNamingTheField(how):
     child = subprocess.Popen([sys.executable, "-c", SIGINT_CHILD, how], env=environment,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        assert child.stdout.readline().strip() == "started"
-        time.sleep(0.5)
+        assert child.stdout.readline().strip() == "busy"
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=600)
     finally:
@@ -219,44 +248,191 @@ def testCtrlCStopsWithFrameNamingTheField(how):
     assert stopped == replayed
 
 
-def testAdvanceReleasesTheGilAndASecondCallIsRefused():
+RESUME_CHILD = r"""
+import json, os, signal, threading
+import wave_medium
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+def interruptOnce(run):
+    # Ctrl+C while the main thread's call of sweeps works on the medium, inside next().
+    while not run.busy:
+        pass
+    os.kill(os.getpid(), signal.SIGINT)
+
+
+with wave_medium.Run() as run:
+    frames = run.frames("2-40:3", picture=False, axis=True)
+    got, interrupted = [], []
+    threading.Thread(target=interruptOnce, args=(run,), daemon=True).start()
+    while True:
+        try:
+            for frame in frames:
+                got.append(frame)
+            break
+        except KeyboardInterrupt:
+            interrupted.append(run.frame)
+    numbers = [frame.number for frame in got]
+    centres = [float(frame.axis[312]) for frame in got]
+    end = run.frame
+with wave_medium.Run(sweep_depth=1) as again:
+    replayed = []
+    for number in numbers:
+        again.advance(number - again.frame)
+        replayed.append(float(again.axis()[312]))
+print(json.dumps({"numbers": numbers, "interrupted": interrupted, "end": end,
+                  "centres": centres, "replayed": replayed}))
+"""
+
+
+def testIterationGoesOnAfterCtrlCWithEveryFrame():
+    done = runPython(RESUME_CHILD, timeout=600)
+    assert done.returncode == 0, done.stderr
+    result = json.loads(done.stdout)
+    assert len(result["interrupted"]) == 1
+    assert result["numbers"] == list(range(2, 41, 3)) and result["end"] == 38
+    assert result["centres"] == result["replayed"]
+
+
+def testMembersThatReadTheMediumAreRefusedWhileAnotherThreadAdvances():
+    """The main thread advances until interrupted; a second thread waits until the run is busy,
+    calls every member, and then interrupts the advance."""
     with wave_medium.Run() as run:
-        errors = []
+        outcomes, faults = {}, []
+        ended = threading.Event()
 
-        def advance():
+        def probe():
             try:
-                run.advance(24)
+                while not run.busy and not ended.is_set():
+                    pass
+                calls = {
+                    "current_field": lambda: run.current_field,
+                    "other_field": lambda: run.other_field,
+                    "cross_section": run.cross_section,
+                    "axis": run.axis,
+                    "picture": run.picture,
+                    "advance": lambda: run.advance(1),
+                    "frames": lambda: next(run.frames(f"{run.frame}-{run.frame + 2}")),
+                    "close": run.close,
+                }
+                for name, call in calls.items():
+                    try:
+                        call()
+                        outcomes[name] = "ran"
+                    except RuntimeError as error:
+                        outcomes[name] = str(error)
+                # The state answers meanwhile: the main thread's call does not change it.
+                outcomes["state"] = (run.kernel, run.sweep_depth, run.closed, run.busy)
             except BaseException as error:  # shown by the main thread
-                errors.append(error)
+                faults.append(error)
+            finally:
+                os.kill(os.getpid(), signal.SIGINT)
 
-        worker = threading.Thread(target=advance)
-        worker.start()
-        # picture() changes nothing, so it may run until the worker's call has begun.
-        refusals = {}
-        while worker.is_alive() and not refusals:
+        handler = signal.signal(signal.SIGINT, signal.default_int_handler)
+        prober = threading.Thread(target=probe)
+        try:
+            prober.start()
             try:
-                run.picture()
-            except RuntimeError as error:
-                refusals["picture"] = str(error)
-        for name, call in {"advance": lambda: run.advance(1), "close": run.close,
-                           "frames": lambda: next(run.frames(f"{run.frame}-{run.frame + 2}"))
-                           }.items():
-            try:
-                call()
-                refusals[name] = "ran"
-            except RuntimeError as error:
-                refusals[name] = str(error)
-        count = 0
-        while worker.is_alive():
-            count += 1
-        worker.join()
-        assert not errors, errors
-        assert set(refusals) == {"picture", "advance", "close", "frames"}, refusals
-        for name, outcome in refusals.items():
+                run.advance(99999 - run.frame)
+                faults.append("advance ended uninterrupted")
+            except KeyboardInterrupt:
+                pass
+            finally:
+                ended.set()
+                prober.join()
+        finally:
+            signal.signal(signal.SIGINT, handler)
+        assert not faults, faults
+        state = outcomes.pop("state")
+        assert state == (run.kernel, run.sweep_depth, False, True)
+        assert set(outcomes) == {"current_field", "other_field", "cross_section", "axis",
+                                 "picture", "advance", "close", "frames"}, outcomes
+        for name, outcome in outcomes.items():
             assert "busy" in outcome, (name, outcome)
-        # The main thread ran on while the medium stepped without the GIL.
-        assert count > 1000
-        assert run.frame == 24 and not run.closed
+        # The second thread saw the run busy, so it ran while the medium stepped without the GIL.
+        assert 0 < run.frame < 99999 and not run.busy and not run.closed
+        run.advance(1)
+
+
+FORK_CHILD = r"""
+import hashlib, json, multiprocessing, sys
+import numpy
+import wave_medium
+
+
+def digest(run):
+    hashed = hashlib.sha256()
+    hashed.update(memoryview(run.current_field))
+    hashed.update(memoryview(run.other_field))
+    return hashed.hexdigest()
+
+
+def outcome(call):
+    try:
+        return "ran: " + str(call())
+    except RuntimeError as error:
+        return str(error)
+
+
+def forked(run, answers):
+    cube = numpy.ones((8, 8, 8), numpy.float32)
+    answers.put({"Run": outcome(wave_medium.Run),
+                 "advance": outcome(lambda: run.advance(1)),
+                 "step": outcome(lambda: wave_medium.step(cube, numpy.zeros_like(cube)))})
+
+
+def spawned(answers):
+    with wave_medium.Run() as run:
+        run.advance(2)
+        answers.put(digest(run))
+
+
+def inChild(context, target, args):
+    answers = context.Queue()
+    child = context.Process(target=target, args=args + (answers,))
+    child.start()
+    child.join(300)  # a bound on a failure: a child that hangs is killed and named
+    if child.is_alive():
+        child.kill()
+        return "hung"
+    return answers.get(timeout=10) if child.exitcode == 0 else f"status {child.exitcode}"
+
+
+if __name__ == "__main__":
+    with wave_medium.Run() as run:
+        run.advance(2)
+        wanted = digest(run)
+        refused = inChild(multiprocessing.get_context("fork"), forked, (run,))
+    same = inChild(multiprocessing.get_context("spawn"), spawned, ())
+    print(json.dumps({"fork": refused, "spawn": same == wanted}))
+"""
+
+
+def testForkedChildIsRefusedNamingSpawnAndASpawnedOneRuns(tmp_path):
+    script = tmp_path / "fork_child.py"
+    script.write_text(FORK_CHILD)
+    environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."))
+    done = subprocess.run([sys.executable, str(script)], env=environment, capture_output=True,
+                          text=True, timeout=900)
+    assert done.returncode == 0, done.stderr
+    result = json.loads(done.stdout)
+    assert isinstance(result["fork"], dict), result
+    for name, outcome in result["fork"].items():
+        assert 'multiprocessing.get_context("spawn")' in outcome, (name, outcome)
+    assert result["spawn"] is True
+
+
+def testNextLevelExampleHoldsTrue():
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "next_level.py")
+    environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."))
+    done = subprocess.run([sys.executable, example, "--frame", "40"], env=environment,
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0].endswith("other_field became current_field: True"), lines
+    assert "bit for bit: True" in lines[1], lines
+    assert float(lines[1].rsplit(" ", 1)[1].rstrip(")")) > 0, lines  # not a block of zeros
 
 
 def testDocstrings():
@@ -266,4 +442,40 @@ def testDocstrings():
                    wave_medium.Run.other_field, wave_medium.Run.frame, wave_medium.Frame):
         assert member.__doc__ and member.__doc__.strip(), member
     assert "KeyboardInterrupt" in wave_medium.Run.advance.__doc__
+    # What a step does to the two levels, as the example shows it.
+    assert "step(other, current)" in wave_medium.Run.current_field.__doc__
+    assert "overwrites the array that is current_field now" in wave_medium.Run.other_field.__doc__
     assert wave_medium.Run.__module__ == "wave_medium"
+
+
+def testProbesAreTheFieldsCellsAtEveryFrame():
+    # Cells by the source, on the cross-section's plane, on the faces and corners, one twice;
+    # 37 frames of sweeps (several calls) against the field frame by frame in single steps.
+    cells = [(CENTRE, CENTRE, CENTRE), (300, 290, 305), (330, 312, CENTRE), (0, 0, 0),
+             (623, 623, 623), (1, 622, 311), (300, 290, 305), (CENTRE, 5, 620)]
+    index = tuple(numpy.array(cells).T)
+    with wave_medium.Run(sweep_depth=4) as run:
+        run.advance(2)
+        before = run.current_field[index].copy()
+        probed = run.advance(37, probes=cells)
+        assert run.frame == 39
+        assert probed.shape == (37, len(cells)) and probed.dtype == numpy.float32
+        assert numpy.array_equal(probed[0].view(numpy.uint32), before.view(numpy.uint32))
+        assert len(set(probed[:, 0].tolist())) == 37  # the source moves the centre every frame
+        empty = run.advance(2, probes=[])
+        assert empty.shape == (2, 0) and empty.dtype == numpy.float32
+        assert run.advance(0, probes=cells).shape == (0, len(cells))
+        assert run.advance(1) is None
+        for bad, says in [([(0, 0, 624)], r"probes\[0\] = \(0, 0, 624\) lies outside"),
+                          ([(1, 2, 3), (-1, 0, 0)], r"probes\[1\] = \(-1, 0, 0\)")]:
+            with pytest.raises(ValueError, match=says):
+                run.advance(1, probes=bad)
+        with pytest.raises(TypeError):
+            run.advance(1, probes=[(1, 2)])
+        assert run.frame == 42
+    with wave_medium.Run(sweep_depth=1) as run:
+        run.advance(2)
+        for t in range(37):
+            field = run.current_field[index]
+            assert numpy.array_equal(probed[t].view(numpy.uint32), field.view(numpy.uint32)), t
+            run.advance(1)

@@ -18,7 +18,7 @@ import importlib
 import numpy
 
 from wave_medium import _cube
-from wave_medium._cube import Cube, kernels, step, threads
+from wave_medium._cube import Cube, kernels, set_threads, step, threads
 
 __all__ = ["Cube", "Frame", "FrameIterator", "Run", "Source", "kernels", "set_threads",
            "spherical_source", "step", "threads"]
@@ -31,8 +31,8 @@ class Source:
 
     Source(corner, impulses, start=0): a block of cells whose first cell is corner, an index
     (i, j, k) of the cube's arrays; impulses has shape (steps, di, dj, dk), one block of values a
-    step, taken as float64. impulses[k] goes in before the cube's step start + k (counted by Cube.steps); a
-    NaN leaves its cell alone at that step. The block must lie inside the cube's interior,
+    step, taken as float64. impulses[k] goes in before the cube's step start + k (counted by
+    Cube.steps); a NaN leaves its cell alone at that step. The block must lie inside the cube's interior,
     cells 1 ... n-2 along each axis.
 
     Source.at_cells(cells, impulses, start=0): the same for a list of cells, (m, 3) whole
@@ -93,6 +93,7 @@ def spherical_source(n=624, steps=481):
     corner, blocks = _cube._spherical_blocks(n, steps)
     return Source(corner, blocks)
 
+
 # The run's module holds the medium's arrays, so it is imported only once a run is asked for:
 # importing wave_medium for step() maps none of the medium's memory.
 _RUN_NAMES = ("Frame", "FrameIterator", "Run")
@@ -108,18 +109,10 @@ def _loaded_run_module():
         if shortage:
             raise MemoryError(shortage)
         module = importlib.import_module("wave_medium._run")
-        module.set_threads(threads())
         for name in _RUN_NAMES:
             getattr(module, name).__module__ = "wave_medium"
         _run_module = module
     return _run_module
-
-
-def set_threads(count):
-    """Step on count threads from now on (a whole number from 1 on), in step() and in runs."""
-    _cube.set_threads(count)
-    if _run_module is not None:
-        _run_module.set_threads(count)
 
 
 def __getattr__(name):

@@ -5,8 +5,9 @@ step() updates the caller's own cubes, with none of the medium's memory; Cube st
 by the medium's sweeps, with a Source of one's own, any number of them beside a run.
 """
 
+from collections.abc import Sequence
 from types import TracebackType
-from typing import Sequence
+from typing import overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -126,7 +127,10 @@ class FrameIterator:
 
     def __iter__(self) -> "FrameIterator": ...
     def __next__(self) -> Frame:
-        """The next frame; ValueError when the run was advanced outside this iteration."""
+        """The next frame; ValueError when the run was advanced outside this iteration.
+
+        After Ctrl+C (KeyboardInterrupt) iterating on yields the frames that follow, none dropped.
+        """
 
 class Run:
     """The medium's run, from frame 0 as the window program starts it; one per process.
@@ -155,6 +159,9 @@ class Run:
     def closed(self) -> bool:
         """Whether close() was called."""
     @property
+    def busy(self) -> bool:
+        """Whether another thread's call works on the medium: what reads it raises RuntimeError."""
+    @property
     def frame(self) -> int:
         """The frame the run is at, from 0: the one picture() shows and advance() runs next."""
     @property
@@ -172,22 +179,41 @@ class Run:
     @property
     def sweep_depth(self) -> int:
         """Time steps per pass over the medium (1 for single steps)."""
-    def advance(self, n: int, keys: str = "") -> None:
+    @overload
+    def advance(self, n: int, keys: str = "", probes: None = None) -> None: ...
+    @overload
+    def advance(
+        self, n: int, keys: str = "", *, probes: Sequence[tuple[int, int, int]]
+    ) -> NDArray[np.float32]: ...
+    @overload
+    def advance(
+        self, n: int, keys: str, probes: Sequence[tuple[int, int, int]]
+    ) -> NDArray[np.float32]:
         """Run n frames; keys as the recorder's --keys ("r@540,r@560"), each on one of them.
 
+        probes: cells (z, y, x) in current_field's index order; then returns (n, len(probes))
+        float32, row t the cells at frame frame + t as current_field held them then (row 0:
+        before the call). Outside 0 to 623: ValueError. Without probes, None.
+
         The GIL is released; Ctrl+C raises KeyboardInterrupt after the call of sweeps under way,
-        with frame still naming the field.
+        with frame still naming the field. An n past frame 99999 raises ValueError.
         """
     @property
     def current_field(self) -> NDArray[np.float32]:
         """Read-only (624, 624, 624) float32 view of the level the picture shows, [x, y, z].
 
+        A step makes other_field's level the current one and overwrites this array with the
+        level after it, so step(other, current) on copies gives other_field after the step.
         The view names one of the two arrays, not the role: ask again after advance().
         After close() it reads zeros.
         """
     @property
     def other_field(self) -> NDArray[np.float32]:
-        """Read-only (624, 624, 624) float32 view of the level the next step overwrites."""
+        """Read-only (624, 624, 624) float32 view of the level after current_field's.
+
+        The next step makes it the current level, and overwrites the array that is
+        current_field now.
+        """
     def picture(self) -> NDArray[np.uint8]:
         """(624, 624, 3) uint8 [row, column, rgb]: pixel for pixel the recorder's PNG."""
     def cross_section(self) -> NDArray[np.float32]:
