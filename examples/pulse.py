@@ -17,6 +17,7 @@ NumPy, and for the plot Matplotlib (python3-matplotlib).
 """
 
 import argparse
+import sys
 
 import numpy as np
 
@@ -77,8 +78,10 @@ def main():
           f"(sigma {SIGMA:g} cells, c {SPEED:.7f} cells a step)")
 
     if args.output:
-        import matplotlib
-
+        try:
+            import matplotlib
+        except ImportError:
+            sys.exit("pulse.py: the plot needs Matplotlib: sudo apt install python3-matplotlib")
         matplotlib.use("Agg")  # headless: no display needed
         import matplotlib.pyplot as plt
 

@@ -96,10 +96,13 @@ SCHEDULES = [[7], [3, "r", 5], [2, "r", "r", 9, "r", 1], [0, 11]]
 
 
 # The sweeps' tiles follow the thread count: one thread, a few, and every hardware thread (on
-# the largest cube only, as teams of many threads start slowly on a busy host).
-@pytest.mark.parametrize("kernel", wave_medium.kernels())
-@pytest.mark.parametrize("n, threads", [(n, 1) for n in SIZES] + [(n, 5) for n in SIZES] +
-                         [(67, None)])
+# the largest cube and the widest kernel only, as teams of many threads start slowly on a busy
+# host).
+CASES = [(kernel, n, threads) for kernel in wave_medium.kernels() for n in SIZES
+         for threads in (1, 5)] + [(wave_medium.kernels()[-1], 67, None)]
+
+
+@pytest.mark.parametrize("kernel, n, threads", CASES)
 def testAdvanceIsStepsWithTheRolesExchanged(kernel, n, threads):
     if threads is not None:
         wave_medium.set_threads(threads)
