@@ -75,7 +75,8 @@ Cube randomCube(int n, std::uint32_t seed)
 // A source block of 3^3 cells in the cube's middle, different on every frame.
 SourceImpulses smallSource(int n, int frame)
 {
-    SourceImpulses source{n / 2 - 1, 3, {}};
+    const int first = n / 2 - 1;
+    SourceImpulses source{{first, first, first}, {3, 3, 3}, {}};
     for (int k = 0; k < 27; ++k) {
         source.impulses.push_back(0.01 * (frame + 1) + 0.001 * k);
     }

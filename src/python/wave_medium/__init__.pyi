@@ -1,5 +1,6 @@
 # The types of wave_medium's public names, for type checkers and editors. Their documentation is
-# their docstrings, kept once in the extension modules' bindings: help(wave_medium.Run).
+# their docstrings, kept once where each is defined: in the extension modules' bindings, and in
+# __init__.py for Source and spherical_source(): help(wave_medium.Run).
 
 from collections.abc import Sequence
 from types import TracebackType
@@ -8,7 +9,8 @@ from typing import overload
 import numpy as np
 from numpy.typing import NDArray
 
-__all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
+__all__ = ["Cube", "Frame", "FrameIterator", "Run", "Source", "kernels", "set_threads",
+           "spherical_source", "step", "threads"]
 
 def kernels() -> list[str]: ...
 
@@ -17,6 +19,34 @@ def threads() -> int: ...
 def set_threads(count: int) -> None: ...
 
 def step(current: NDArray[np.float32], other: NDArray[np.float32], kernel: str | None = None) -> None: ...
+
+class Source:
+    corner: tuple[int, int, int]
+    impulses: NDArray[np.float64]
+    start: int
+    def __init__(self, corner: Sequence[int], impulses: NDArray[np.floating] | Sequence[object],
+                 start: int = 0) -> None: ...
+    @classmethod
+    def at_cells(cls, cells: NDArray[np.integer] | Sequence[Sequence[int]],
+                 impulses: NDArray[np.floating] | Sequence[object], start: int = 0) -> "Source": ...
+    @property
+    def steps(self) -> int: ...
+
+def spherical_source(n: int = 624, steps: int = 481) -> Source: ...
+
+class Cube:
+    def __init__(self, current: NDArray[np.float32], other: NDArray[np.float32],
+                 kernel: str | None = None) -> None: ...
+    @property
+    def current(self) -> NDArray[np.float32]: ...
+    @property
+    def other(self) -> NDArray[np.float32]: ...
+    @property
+    def steps(self) -> int: ...
+    @property
+    def kernel(self) -> str: ...
+    def advance(self, steps: int, depth: int | None = None, source: Source | None = None) -> None: ...
+    def reverse(self) -> None: ...
 
 class Frame:
     @property
