@@ -130,8 +130,9 @@ after the frame or call of sweeps under way; frame then still names the field.)"
         .def_property_readonly(
             "current_field", &PythonRun::currentField,
             R"(The level the picture shows: a read-only (624, 624, 624) float32 view of the
-medium's memory, no copy, indexed [x, y, z] as the medium stores it (z fastest).
-The picture's column x, row y shows current_field[x, y, 312].
+medium's memory, no copy, indexed [z, y, x] as the medium stores it (plane,
+row, column; x fastest). The picture shows the plane x = 312: its column z, row y
+is current_field[z, y, 312].
 
 A step swaps the roles of the two arrays first, and then overwrites the array
 that was current_field with the level after other_field's: other_field's level
@@ -151,10 +152,10 @@ and overwrites the array that is current_field now with the level after it.)")
 red/green/blue]: pixel for pixel the recorder's PNG of this frame, labels included.)")
         .def("cross_section", &PythonRun::crossSection,
              R"(The cross-section that the picture colours, (624, 624) float32 [row, column]:
-current_field[column, row, 312], a copy.)")
+current_field[column, row, 312] (the picture's column is z, its row y), a copy.)")
         .def("axis", &PythonRun::axis,
              R"(The centre axis that the amplitude curve plots, (624,) float32:
-current_field[x, 312, 312], a copy.)")
+axis()[z] = current_field[z, 312, 312], a copy.)")
         .def(
             "frames",
             [](py::object self, const std::string& frames, const std::string& keys, bool picture,
