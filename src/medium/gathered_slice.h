@@ -1,5 +1,6 @@
 // The layout of a gathered slice: the cells of one column of every plane and row of an n*n*n
-// cube, plane by plane, as the view shows them (the window's column is the plane z, its row the row y).
+// cube, plane by plane, as the view shows them (the window's column is the plane z, its row the
+// row y).
 #pragma once
 
 #include <cstddef>
