@@ -341,7 +341,7 @@ class Readers(unittest.TestCase):
         seen = subprocess.run(["pvpython", os.path.join(HERE, "paraview_read.py"), *arguments],
                               cwd=self.scratch, capture_output=True, text=True, timeout=PATIENCE,
                               env=environment)
-        self.assertEqual(seen.returncode, 0, seen.stderr[-2000:])
+        self.assertEqual(seen.returncode, 0, seen.stderr[:3000])
         return json.loads(seen.stdout.splitlines()[-1])
 
     def testWholeLevel(self):
