@@ -170,7 +170,7 @@ source and step advance() runs next.)")
         .def_property_readonly("sweep_depth", &PythonRun::sweepDepth,
                                "Time steps per pass over the medium (1 for single steps).")
         .def("advance", &PythonRun::advanceProbed, py::arg("n"), py::arg("keys") = "",
-             py::arg("probes") = py::none(),
+             py::arg("probes") = py::none(), py::arg("progress") = py::none(),
              R"(Run n frames: each frame's source, step, key and count, as the window
 program runs them, by single steps or sweeps with the same bits.
 
@@ -186,6 +186,13 @@ probes: cells (z, y, x) of the medium, current_field's index order (plane,
     them when that frame began (row 0: before this call). A cell may be given
     twice; an index outside 0 to 623 raises ValueError before any frame runs.
     Without probes, None.
+progress: None shows a progress bar where someone watches (standard error on
+    a terminal, or a Jupyter kernel) once the call has run a second, with tqdm
+    when it is installed, else a line of text; True shows it wherever standard
+    error goes, False never. A callable is called instead, as progress(done,
+    total), between calls of sweeps, holding the GIL: done frames of this call
+    run so far, of total. What it raises ends the call there, as Ctrl+C does,
+    with frame naming the field.
 
 n: a whole number from 0 on; one that would take the run past frame 99999 (the
     last that frames() and the recorder name) raises ValueError.

@@ -14,7 +14,7 @@ step() updates the caller's own cubes, with none of the medium's memory.
 
 import importlib
 
-from wave_medium import _cube
+from wave_medium import _cube, _progress
 from wave_medium._cube import kernels, set_threads, step, threads
 
 __all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
@@ -36,6 +36,7 @@ def _loaded_run_module():
         module = importlib.import_module("wave_medium._run")
         for name in _RUN_NAMES:
             getattr(module, name).__module__ = "wave_medium"
+        _progress.withProgress(module.Run)
         _run_module = module
     return _run_module
 

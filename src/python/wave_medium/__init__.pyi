@@ -4,12 +4,16 @@ Run() holds the process-wide medium (two 0.97 GB arrays): one run per process.
 step() updates the caller's own cubes, with none of the medium's memory.
 """
 
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from types import TracebackType
 from typing import overload
 
 import numpy as np
 from numpy.typing import NDArray
+
+# What advance() takes as progress: None (a bar where someone watches), True, False, or a
+# callable of (frames done, frames in all).
+_Progress = bool | Callable[[int, int], object] | None
 
 __all__ = ["Frame", "FrameIterator", "Run", "kernels", "set_threads", "step", "threads"]
 
@@ -74,7 +78,8 @@ class Run:
     sweep_depth: time steps per pass, 1 to 8; None for WAVE_MEDIUM_SWEEP when set, else 4 with
     the vector kernels and 1 with the portable one. Every depth gives the same bits.
 
-    Raises RuntimeError while another run is open, MemoryError with the programs' "not enough
+    An idle run already open in the process is closed first: this run takes over the medium.
+    Raises RuntimeError while that run is busy in another thread, MemoryError with the programs' "not enough
     memory" line when the system is short, ValueError for a kernel or depth it cannot take.
     """
 
@@ -115,20 +120,36 @@ class Run:
     def sweep_depth(self) -> int:
         """Time steps per pass over the medium (1 for single steps)."""
     @overload
-    def advance(self, n: int, keys: str = "", probes: None = None) -> None: ...
+    def advance(
+        self, n: int, keys: str = "", probes: None = None, progress: _Progress = None
+    ) -> None: ...
     @overload
     def advance(
-        self, n: int, keys: str = "", *, probes: Sequence[tuple[int, int, int]]
+        self,
+        n: int,
+        keys: str = "",
+        *,
+        probes: Sequence[tuple[int, int, int]],
+        progress: _Progress = None,
     ) -> NDArray[np.float32]: ...
     @overload
     def advance(
-        self, n: int, keys: str, probes: Sequence[tuple[int, int, int]]
+        self,
+        n: int,
+        keys: str,
+        probes: Sequence[tuple[int, int, int]],
+        progress: _Progress = None,
     ) -> NDArray[np.float32]:
         """Run n frames; keys as the recorder's --keys ("r@540,r@560"), each on one of them.
 
         probes: cells (z, y, x) in current_field's index order; then returns (n, len(probes))
         float32, row t the cells at frame frame + t as current_field held them then (row 0:
         before the call). Outside 0 to 623: ValueError. Without probes, None.
+
+        progress: None for a bar on a terminal or in Jupyter once the call has run a second
+        (tqdm's when installed); True for one wherever stderr goes, False for none; a callable
+        is called as progress(done, total) between calls of sweeps instead, and what it raises
+        ends the call there, as Ctrl+C does.
 
         The GIL is released; Ctrl+C raises KeyboardInterrupt after the call of sweeps under way,
         with frame still naming the field. An n past frame 99999 raises ValueError.
