@@ -136,5 +136,5 @@ private:
     int timeDirection_ = 1;
     bool closed_ = false;
     bool takenOver_ = false;  // closed by a later run's opening
-    bool busy_ = false;  // a call runs without the GIL
+    bool busy_ = false;       // a call runs without the GIL
 };

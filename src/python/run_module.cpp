@@ -123,10 +123,11 @@ PYBIND11_MODULE(_run, module)
     py::class_<PythonRun>(module, "Run",
                           R"(The medium's run, from frame 0 as the window program starts it.
 
-There is one run per process, as the medium is process-wide: a second Run()
-while one is open raises RuntimeError; close() (or leaving a with block) ends
-the run and gives the medium's memory back, and a new Run() starts again from
-frame 0.
+There is one run per process, as the medium is process-wide: a new Run()
+while one is open and idle closes it first and takes over the medium (running a
+notebook's cell again), and raises RuntimeError while it is busy in another
+thread. close() (or leaving a with block) ends the run and gives the medium's
+memory back; a new Run() starts again from frame 0.
 
 kernel: one of wave_medium.kernels(); None for the programs' choice
     (WAVE_MEDIUM_KERNEL when set, else the widest).
