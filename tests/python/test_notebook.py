@@ -19,7 +19,7 @@ PATIENCE = 900  # seconds: a bound on a failure, never a wait for a state
 
 def kernelEnvironment(**extra):
     environment = dict(os.environ, PYTHONPATH=os.path.realpath(PYTHON_DIR or "."),
-                       PYDEVD_DISABLE_FILE_VALIDATION="1", MPLBACKEND="agg", **extra)
+                       PYDEVD_DISABLE_FILE_VALIDATION="1", **extra)
     return environment
 
 
@@ -57,8 +57,10 @@ class Kernel:
         self.client.wait_for_ready(timeout=PATIENCE)
 
     def run(self, code, onStream=None):
-        """Executes code; returns (reply content, stdout and stderr text, results' text/plain)."""
-        asked = self.client.execute(code)
+        """Executes code; returns (reply content, stdout and stderr text, results' text/plain).
+        An error does not abort the requests that follow it (stop_on_error), which the kernel
+        would otherwise do to those that come in the moment after, as a user's next cell may."""
+        asked = self.client.execute(code, stop_on_error=False)
         streams, results = [], []
         while True:
             message = self.client.get_iopub_msg(timeout=PATIENCE)
