@@ -2,7 +2,7 @@
 """Plots the centre cell of the medium over frames 0-1200, with r pressed at frame 540.
 
 The frames run as the recorder runs them, by sweeps; each frame brings only the centre axis
-(axis[x] = current_field[x, 312, 312]), so the centre cell is axis[312]. About a minute on 15
+(axis[z] = current_field[z, 312, 312]), so the centre cell is axis[312]. About a minute on 15
 cores, and 1.94 GB of memory for the medium.
 
 Needs the module (the python3-wave-medium package, or PYTHONPATH=build/python in a checkout),

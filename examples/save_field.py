@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Saves the medium's whole level at a frame as a NumPy file (624^3 float32, 0.97 GB).
 
-The file holds run.current_field, indexed [x, y, z]: the window's column x, row y shows
-field[x, y, 312]. np.load(FILE, mmap_mode="r") reads it back without loading it all. With
---picture, the cross-section through the centre is read back from the file and drawn.
+The file holds run.current_field, indexed [z, y, x]: the window shows the plane x = 312, at its
+column z and row y the cell field[z, y, 312]. np.load(FILE, mmap_mode="r") reads it back
+without loading it all. With --picture, the cross-section through the centre is read back from
+the file and drawn.
 
 Needs the module (the python3-wave-medium package, or PYTHONPATH=build/python in a checkout)
 and NumPy; --picture needs Matplotlib (python3-matplotlib). 1.94 GB of memory for the medium.
@@ -40,16 +41,16 @@ def pyplot():
 
 def draw_cross_section(plt, field_file, frame, picture):
     field = np.load(field_file, mmap_mode="r")
-    # Rows are y and columns x, as in the window.
+    # Rows are y and columns z, as in the window.
     section = np.array(field[:, :, CENTRE]).T
     limit = float(np.abs(section).max()) or 1.0
     figure, axes = plt.subplots(figsize=(6.4, 5.6), dpi=100)
     shown = axes.imshow(section, cmap="RdBu_r", vmin=-limit, vmax=limit, origin="upper")
     figure.colorbar(shown, ax=axes, shrink=0.85, label="cell value")
-    axes.set_xlabel("x (column)")
+    axes.set_xlabel("z (column)")
     axes.set_ylabel("y (row)")
     name = os.path.basename(field_file)
-    axes.set_title(f"field[x, y, 312] at frame {frame}, read back from {name}", fontsize=9)
+    axes.set_title(f"field[z, y, 312] at frame {frame}, read back from {name}", fontsize=9)
     figure.tight_layout()
     figure.savefig(picture)
 

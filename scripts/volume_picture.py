@@ -1,24 +1,21 @@
 """Run by scripts/make-volume-picture under pvpython: renders the whole level of a data file's
-frame as a volume, through the file's XDMF description as a ParaView user opens it.
+frame as a volume, through the levels' XDMF description as a ParaView user opens it.
 
-Usage: pvpython volume_picture.py FILE.xdmf FRAME SIZE OUTPUT.png
+Usage: pvpython volume_picture.py FILE.levels.xdmf FRAME SIZE OUTPUT.png
 """
 import sys
 
-from paraview.simple import (ColorBy, ExtractBlock, GetActiveViewOrCreate, GetAnimationScene,
-                             GetColorTransferFunction, GetOpacityTransferFunction, SaveScreenshot,
-                             Show, Xdmf3ReaderT)
+from paraview.simple import (ColorBy, GetActiveViewOrCreate, GetAnimationScene,
+                             GetColorTransferFunction, GetOpacityTransferFunction, OpenDataFile,
+                             SaveScreenshot, Show)
 
 path, frame, size, output = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-reader = Xdmf3ReaderT(FileName=[path])
-reader.UpdatePipelineInformation()
-steps = reader.TimestepValues
+level = OpenDataFile(path)
+level.UpdatePipelineInformation()
+steps = level.TimestepValues
 steps = list(steps) if isinstance(steps, (list, tuple)) else [steps]  # one step comes bare
 if frame not in steps:
     sys.exit(f"frame {frame:g} is not a time step of {path}")
-# Read with the top-level grids as blocks of their own: the frames (slice and axis), then the
-# whole levels.
-level = ExtractBlock(Input=reader, Selectors=["/Root/Block1"])
 scene = GetAnimationScene()
 scene.UpdateAnimationUsingDataTimeSteps()
 scene.AnimationTime = frame

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
 #include <bit>
 #include <cmath>
@@ -38,22 +39,27 @@ std::vector<float> gatheredSlice(const Field& level)
     return cells;
 }
 
-// Row row of the dataset at name along its first axis (a frame of slices, a plane of a level),
-// as stored; the whole dataset when it has rank 2 and row is -1 (a frame's view).
-std::vector<float> readRow(hid_t file, const char* name, hsize_t row)
+// Row row of the dataset at name along its first axis (a frame of slices or axis), as stored;
+// with plane given, that plane of the row (a plane of a whole level).
+std::vector<float> readRow(hid_t file, const char* name, hsize_t row, hsize_t plane = 0)
 {
     const hid_t set = H5Dopen2(file, name, H5P_DEFAULT);
     EXPECT_GE(set, 0) << name;
     const hid_t space = H5Dget_space(set);
-    hsize_t dims[3] = {1, 1, 1};
+    hsize_t dims[4] = {1, 1, 1, 1};
     const int rank = H5Sget_simple_extent_dims(space, dims, nullptr);
-    hsize_t start[3] = {row, 0, 0};
-    hsize_t count[3] = {1, dims[1], dims[2]};
-    if (rank < 3) {
-        count[2] = 1;
+    // The last two axes whole, one index on the axes before them.
+    hsize_t start[4] = {row, 0, 0, 0};
+    hsize_t count[4] = {1, 1, 1, 1};
+    if (rank == 4) {
+        start[1] = plane;
+    }
+    count[rank - 1] = dims[rank - 1];
+    if (rank > 2) {
+        count[rank - 2] = dims[rank - 2];
     }
     H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    const hsize_t cells = count[1] * count[2];
+    const hsize_t cells = count[rank - 1] * (rank > 2 ? count[rank - 2] : 1);
     std::vector<float> values(cells);
     const hid_t memory = H5Screate_simple(1, &cells, nullptr);
     EXPECT_GE(H5Dread(set, H5T_NATIVE_FLOAT, memory, space, H5P_DEFAULT, values.data()), 0);
@@ -117,7 +123,7 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     ASSERT_EQ(data.write(first), "");
     WrittenFrame second;
     second.frame = 14;
-    second.timeDirection = -1;
+    second.drawn.timeReversed = true;
     second.slice = special.data();
     ASSERT_EQ(data.write(second), "");
     ASSERT_EQ(data.finish(), "");
@@ -137,8 +143,7 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     // The whole level plane by plane, against the medium as it still is.
     for (const int z : {0, 1, 311, 312, 623}) {
         SCOPED_TRACE(z);
-        expectSameBits(readRow(file, "levels/frame_00013", z), &(*currentField)[z][0][0],
-                       SLICE_CELLS);
+        expectSameBits(readRow(file, "levels", 0, z), &(*currentField)[z][0][0], SLICE_CELLS);
     }
     int frames[2] = {};
     const hid_t set = H5Dopen2(file, "frame", H5P_DEFAULT);
@@ -152,6 +157,48 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     H5Dclose(direction);
     EXPECT_EQ(directions[0], 1);
     EXPECT_EQ(directions[1], -1);
+
+    // Each axis of each dataset is a dimension scale of the axis's name, so that netCDF readers
+    // see named dimensions; the scales hold the frames' numbers and the cells' indices.
+    struct Axis {
+        const char* dataset;
+        unsigned axis;
+        const char* scale;
+    } axes[] = {
+        {"slices", 0, "frame"},
+        {"slices", 1, "z"},
+        {"slices", 2, "y"},
+        {"axis", 0, "frame"},
+        {"axis", 1, "z"},
+        {"time_direction", 0, "frame"},
+        {"source_active", 0, "frame"},
+        {"levels", 0, "level_frame"},
+        {"levels", 1, "z"},
+        {"levels", 2, "y"},
+        {"levels", 3, "x"},
+    };
+    for (const Axis& a : axes) {
+        SCOPED_TRACE(std::string(a.dataset) + " " + std::to_string(a.axis));
+        const hid_t set = H5Dopen2(file, a.dataset, H5P_DEFAULT);
+        const hid_t scale = H5Dopen2(file, a.scale, H5P_DEFAULT);
+        EXPECT_EQ(H5DSis_scale(scale), 1);
+        EXPECT_EQ(H5DSget_num_scales(set, a.axis), 1);
+        EXPECT_EQ(H5DSis_attached(set, scale, a.axis), 1);
+        H5Dclose(scale);
+        H5Dclose(set);
+    }
+    int levelFrame = -1;
+    const hid_t levelFrames = H5Dopen2(file, "level_frame", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(levelFrames, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, &levelFrame), 0);
+    H5Dclose(levelFrames);
+    EXPECT_EQ(levelFrame, 13);
+    std::vector<int> cells(MEDIUM_SIZE);
+    const hid_t y = H5Dopen2(file, "y", H5P_DEFAULT);
+    ASSERT_GE(H5Dread(y, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()), 0);
+    H5Dclose(y);
+    EXPECT_EQ(cells.front(), 0);
+    EXPECT_EQ(cells[MEDIUM_CENTER], MEDIUM_CENTER);
+    EXPECT_EQ(cells.back(), MEDIUM_SIZE - 1);
     H5Fclose(file);
 }
 
@@ -225,35 +272,47 @@ TEST(DataFileNames, TheDescriptionLiesBesideTheData)
         SCOPED_TRACE(c.data);
         EXPECT_EQ(xdmfNameFor(c.data), c.xdmf);
     }
+    EXPECT_EQ(levelsXdmfNameFor("runs/a.b.h5"), "runs/a.b.levels.xdmf");
 }
 
-// Each written frame is a time step holding its slice and axis; the whole levels, where kept, are
-// the steps of a collection of their own.
+// Each written frame is a time step holding its slice alone, a row of the slices read through
+// the reader's hyperslab suffix; the whole levels are the steps of a description of their own.
 TEST(DataFileDescription, EachFrameATimeStep)
 {
-    const std::string text = dataXdmf("run.h5", {0, 4, 8}, {4});
+    const std::string text = dataXdmf("/data/run.h5", {0, 4, 8});
+    const std::string levels = levelsXdmf("/data/run.h5", {4, 8});
     EXPECT_NE(text.find("<Xdmf Version=\"3.0\">"), std::string::npos);
     EXPECT_NE(
-        text.find("<Grid Name=\"frames\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
+        text.find("<Grid Name=\"slices\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
         std::string::npos);
     EXPECT_NE(
-        text.find("<Grid Name=\"levels\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
+        levels.find("<Grid Name=\"levels\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
         std::string::npos);
-    EXPECT_EQ(dataXdmf("run.h5", {0}, {}).find("levels"), std::string::npos);
-    std::size_t times = 0;
-    for (std::size_t at = text.find("<Time Value="); at != std::string::npos;
-         at = text.find("<Time Value=", at + 1)) {
-        ++times;
-    }
-    EXPECT_EQ(times, 3u + 1u);  // the frames' steps, and the level's in a collection of its own
-    for (const char* part : {"<Time Value=\"8\"/>", "run.h5:/frames/frame_00008/slice",
-                             "run.h5:/frames/frame_00000/axis", "run.h5:/levels/frame_00004",
-                             "Dimensions=\"624 624 1\"", "0 0 312", "0 312 312"}) {
+    const auto count = [](const std::string& in, const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = in.find(part); at != std::string::npos; at = in.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    // One uniform grid a step, and no other grid in a step.
+    EXPECT_EQ(count(text, "<Time Value="), 3u);
+    EXPECT_EQ(count(text, "GridType=\"Uniform\""), 3u);
+    EXPECT_EQ(count(text, "level"), 0u);
+    EXPECT_EQ(count(levels, "<Time Value="), 2u);
+    EXPECT_EQ(count(levels, "slice"), 0u);
+    for (const char* part : {"<Time Value=\"8\"/>", "Dimensions=\"624 624 1\"", ">0 0 312<",
+                             "/data/run.h5:/slices|0 0 0:1 1 1:1 624 624:3 624 624<",
+                             "/data/run.h5:/slices|2 0 0:1 1 1:1 624 624:3 624 624<"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(text.find(part), std::string::npos);
     }
-    EXPECT_EQ(text.find("levels/frame_00000"), std::string::npos);
-    EXPECT_NE(dataXdmf("a&b<.h5", {0}, {}).find("a&amp;b&lt;.h5:/frames"), std::string::npos);
+    for (const char* part : {"<Time Value=\"8\"/>", "Dimensions=\"624 624 624\"",
+                             "/data/run.h5:/levels|1 0 0 0:1 1 1 1:1 624 624 624:2 624 624 624<"}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(levels.find(part), std::string::npos);
+    }
+    EXPECT_NE(dataXdmf("a&b<.h5", {0}).find("a&amp;b&lt;.h5:/slices"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ import sys
 import tempfile
 import unittest
 
-from processor import runnableKernels
+from processor import kernelRefusals, runnableKernels
 from run_support import folderContents, interruptWhenReady
 
 RECORDER = os.path.realpath(sys.argv.pop(1))
@@ -123,17 +123,8 @@ class Refusals(Scratch):
 
     def testKernelItCannotRunEndsWithStatus1BeforeAnyWork(self):
         # A fault of the environment, not of the request: status 1, as for a run that fails.
-        runnable = runnableKernels()
-        runs = ", ".join(runnable)
-        beyond = [kernel for kernel in ("avx2", "avx512") if kernel not in runnable]
-        cases = [("avx9", f"unknown kernel; this processor runs {runs}"),
-                 ("AVX2", f"unknown kernel; this processor runs {runs}"),
-                 (beyond[0] if beyond else None,
-                  f"this processor cannot run that kernel; it runs {runs}")]
-        for value, reason in cases:
+        for value, reason in kernelRefusals():
             with self.subTest(kernel=value):
-                if value is None:
-                    self.skipTest("this processor runs every kernel")
                 env = dict(os.environ, WAVE_MEDIUM_KERNEL=value)
                 status, out, err, used = self.record("--frames", "0-10", "--out", "d", env=env)
                 self.assertEqual((status, out), (1, ""), err)

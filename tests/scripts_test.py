@@ -5,6 +5,7 @@ it calls (apt-get, sudo, cmake, clang-format ...), so that nothing is installed 
 Usage: scripts_test.py path/to/the/sources
 """
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -199,29 +200,146 @@ class CheckFormat(ScratchTree):
 
 
 class CheckMap(ScratchTree):
+    # The table of rooms that every map needs, for the scratch tree's rooms.
+    ROOMS = """| folder | owns | may include | links |
+|---|---|---|---|
+| `src/low/` | the bottom | nothing of the project | no SDL |
+| `src/mid/` | the middle | `low` | SDL |
+| `src/top/` | the top | `mid`, `low` | SDL |
+| `bench/` | what is measured | everything above, and the tests' support (`tests/support.*`) | |
+| `tests/` | what is proved | whatever it tests | GoogleTest |
+"""
+
+    def check(self, text, rooms=ROOMS):
+        """check-map on a map of the rooms and text: its status, the files it misses, the rest,
+        with the text's lines numbered from 1."""
+        self.write("docs/architecture.md", f"# The map\n\n{rooms}\n{text}\n")
+        done = self.run_([self.script("check-map")])
+        lines = done.stderr.splitlines()
+        missing = [line.strip() for line in lines if line.startswith("  ")]
+        others = [line for line in lines if not line.startswith("  ") and "names none" not in line]
+        first = rooms.count("\n") + 4
+        others = [re.sub(r"(?<=architecture\.md:)\d+", lambda m: str(int(m[0]) - first + 1), line)
+                  for line in others]
+        return done.returncode, sorted(missing), sorted(others)
+
     def test_names_each_file_that_the_map_leaves_out(self):
-        checkMap = self.script("check-map")
+        rooms = ("| folder | owns | may include |\n|---|---|---|\n"
+                 "| `src/room/` | a room | nothing of the project |\n"
+                 "| `bench/` | what is measured | everything above |\n")
         for path in ("src/room/alpha.cpp", "src/room/alpha.h", "src/room/beta.cpp",
                      "bench/gamma.cpp", "bench/peers/delta.h", "bench/CMakeLists.txt"):
             self.write(path, "")
-        # (the map's text, the files it misses)
+        # (the map's text, the files it misses, the names that name no file)
         cases = [
             ("`alpha.*`, `src/room/beta.cpp`, `gamma.cpp`, `peers/delta.h`, `CMakeLists.txt`",
-             []),
+             [], []),
             ("`alpha.cpp` and `alpha.h`; `beta.*`; `gamma.*`, `delta.*` and `CMakeLists.txt`",
-             []),
+             [], []),
             ("`alpha.*`, beta.cpp in plain words, `gamma`, `delta.h`, `CMakeLists.txt`",
-             ["src/room/beta.cpp", "bench/gamma.cpp"]),
+             ["src/room/beta.cpp", "bench/gamma.cpp"], []),
             ("`alpha.cpp`, `beta.cpp`, `gamma.cpp`, `delta.cpp`",
-             ["bench/CMakeLists.txt", "bench/peers/delta.h", "src/room/alpha.h"]),
+             ["bench/CMakeLists.txt", "bench/peers/delta.h", "src/room/alpha.h"],
+             ["check-map: docs/architecture.md:1: `delta.cpp` names no file"]),
         ]
-        for text, missing in cases:
+        for text, missing, gone in cases:
             with self.subTest(text=text):
-                self.write("docs/architecture.md", f"# The map\n\n{text}\n")
-                done = self.run_([checkMap])
-                self.assertEqual(done.returncode, 1 if missing else 0, done.stderr)
-                listed = [line.strip() for line in done.stderr.splitlines()[1:]]
-                self.assertEqual(sorted(listed), sorted(missing))
+                status, listed, others = self.check(text, rooms)
+                self.assertEqual(status, 1 if missing or gone else 0, others)
+                self.assertEqual(listed, sorted(missing))
+                self.assertEqual(others, sorted(gone))
+
+    def test_names_each_file_of_the_map_that_is_not_there(self):
+        for path in ("src/low/alpha.cpp", "src/low/alpha.h", "src/low/beta.cpp",
+                     "bench/gamma.cpp", "bench/peers/delta.h", "tests/old_test.py"):
+            self.write(path, "")
+        rooms = ("| folder | owns | may include |\n|---|---|---|\n"
+                 "| `src/low/` | the bottom | nothing of the project |\n"
+                 "| `bench/` | what is measured | everything above |\n"
+                 "| `tests/` | what is proved | whatever it tests |\n")
+        named = "`alpha.*`, `beta.cpp`, `gamma.cpp`, `delta.h`.\n\n"
+        room = "### `src/low/`: the bottom\n\n"
+        table = "| file | owns |\n|---|---|\n"
+        # (the text after the named files, line 3 on; the lines that name what is not there)
+        cases = [
+            (f"{room}{table}| `alpha.*` | the first |\n| `beta.cpp` | the second |", []),
+            (f"{room}{table}| `alpha.*` | the first |\n| `omega.h`, `beta.cpp` | gone |",
+             ["8: `omega.h` names no file in src/low/"]),
+            # A room's own entries lie in its folder, though the name is found elsewhere.
+            (f"{room}{table}| `gamma.cpp` | the benchmark's |",
+             ["7: `gamma.cpp` names no file in src/low/"]),
+            (f"{room}- `alpha.*`: the first;\n- `zeta.*`: gone.\n\n`beta.cpp`: the second",
+             ["6: `zeta.*` names no file in src/low/"]),
+            ("`src/low/old.cpp`, `src/low/alpha.*`, `peers/delta.h`, `peers/omega.*`, "
+             "`old_test.py`, `new_test.py`, `tests/`, `src/gone/`",
+             ["3: `src/low/old.cpp` names no file", "3: `peers/omega.*` names no file",
+              "3: `new_test.py` names no file", "3: `src/gone/` names no file"]),
+            ('`#include "low/alpha.h"`, `#include "low/omega.h"`',
+             ['3: `#include "low/omega.h"` names no file']),
+            # Spans that read as no file of the tree: outputs, build folders, placeholders,
+            # options, benchmarks' names, the extension alone.
+            ("`screen_capture.bmp`, `build/`, `build-fuzz/`, `fuzz/corpus/NAME/`, "
+             "`--keys 'r@x'`, `<module>_test.cpp`, `StepCube/256`, `.*`, `/proc/meminfo`, "
+             "`wave_medium._cube`", []),
+        ]
+        for text, gone in cases:
+            with self.subTest(text=text):
+                status, missing, others = self.check(named + text, rooms)
+                self.assertEqual(missing, [])
+                self.assertEqual(others, sorted(f"check-map: docs/architecture.md:{line}"
+                                                for line in gone))
+                self.assertEqual(status, 1 if gone else 0, others)
+
+    def test_names_each_include_that_crosses_the_bounds_of_its_room(self):
+        files = {
+            "src/low/hidden.h": "",
+            "src/low/low.h": '#include "low/hidden.h"\n#include <SDL.h>\n#include "mid/mid.h"\n',
+            "src/mid/mid.h": '#include <SDL/SDL_ttf.h>\n#include "low/low.h"\n',
+            "src/mid/mid.cpp": '#include "mid/mid.h"\n#include "top/top.h"\n'
+                               '  #  include "low/hidden.h"\n#include <vector>\n',
+            "src/top/top.h": '#include "mid/mid.h"\n#include "low/low.h"\n#include "mid.h"\n'
+                             '#include "generated_at_build_time.h"\n',
+            "bench/bench.cpp": '#include "top/top.h"\n#include "tests/support.h"\n'
+                               '#include "tests/other.h"\n#include "low/hidden.h"\n',
+            "tests/support.h": "",
+            "tests/other.h": "",
+            "tests/low_test.cpp": '#include "low/hidden.h"\n#include "bench/bench.h"\n',
+        }
+        for path, text in files.items():
+            self.write(path, text)
+        named = ("`hidden.h`, `low.h`, `mid.*`, `top.h`, `bench.cpp`, `support.h`, `other.h`, "
+                 "`low_test.cpp`\n\n### `src/low/`\n\n| file | owns |\n|---|---|\n"
+                 "| `hidden.h` | private to the low: what none above it sees |\n")
+        status, missing, others = self.check(named)
+        self.assertEqual(status, 1, others)
+        self.assertEqual(missing, [])
+        self.assertEqual(others, sorted("check-map: " + line for line in [
+            "src/low/low.h:2: room low may not include SDL (SDL.h)",
+            "src/low/low.h:3: room low may not include room mid (mid/mid.h)",
+            "src/mid/mid.cpp:2: room mid may not include room top (top/top.h)",
+            "src/mid/mid.cpp:3: room mid may not include low/hidden.h, private to room low",
+            'src/top/top.h:3: room top includes "mid.h", naming no folder',
+            "bench/bench.cpp:3: room bench may not include room tests (tests/other.h)",
+            "bench/bench.cpp:4: room bench may not include low/hidden.h, private to room low",
+        ]))
+
+    def test_a_map_whose_rooms_it_cannot_read_is_one_line_and_status_2(self):
+        unread = self.ROOMS.replace("`mid`, `low`", "the rooms below")
+        cases = [
+            (self.ROOMS.replace("may include", "takes"), "has no table of rooms"),
+            (unread, "cannot read what `src/top/` may include"),
+            (self.ROOMS.replace("`mid`, `low`", "`mid`, `bottom`"), "`bottom`"),
+            (self.ROOMS + "\n### `src/low/`\n\n| file | owns |\n|---|---|\n"
+             "| `low.h` | private to the basement |\n", "basement, which is no room"),
+        ]
+        self.write("src/low/low.h", "")
+        for rooms, says in cases:
+            with self.subTest(says=says):
+                self.write("docs/architecture.md", f"# The map\n\n{rooms}\n`low.h`\n")
+                done = self.run_([self.script("check-map")])
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(says, done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
 
 
 class InstallDeps(ScratchTree):

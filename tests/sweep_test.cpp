@@ -153,10 +153,14 @@ TEST(SweepPlan, OverwrittenArraysFollowTheRoles)
 
 TEST(Sweep, RefusesWhatItCannotSweep)
 {
-    SourceImpulses inside{1, 3, std::vector<double>(27, 1.0)};
-    SourceImpulses onTheFace{0, 3, std::vector<double>(27, 1.0)};
-    SourceImpulses pastTheFace{3, 3, std::vector<double>(27, 1.0)};
-    SourceImpulses short_{1, 3, std::vector<double>(26, 1.0)};
+    SourceImpulses inside{{1, 1, 1}, {3, 3, 3}, std::vector<double>(27, 1.0)};
+    SourceImpulses onTheFace{{0, 0, 0}, {3, 3, 3}, std::vector<double>(27, 1.0)};
+    SourceImpulses pastTheFace{{3, 3, 3}, {3, 3, 3}, std::vector<double>(27, 1.0)};
+    SourceImpulses short_{{1, 1, 1}, {3, 3, 3}, std::vector<double>(26, 1.0)};
+    // Boxes other than cubes: one column past the face, a row on a face, and a flat box inside.
+    SourceImpulses columnPastTheFace{{1, 1, 2}, {3, 1, 3}, std::vector<double>(9, 1.0)};
+    SourceImpulses rowOnTheFace{{1, 0, 1}, {1, 1, 3}, std::vector<double>(3, 1.0)};
+    SourceImpulses flatInside{{2, 1, 1}, {1, 3, 2}, std::vector<double>(6, 1.0)};
     const ProbeCells probes(5, {{0, 0, 0}});
     const ProbeCells otherCube(6, {{0, 0, 0}});
     float value[1] = {};
@@ -172,6 +176,9 @@ TEST(Sweep, RefusesWhatItCannotSweep)
         {{{nullptr, &onTheFace, false}}, true},
         {{{nullptr, &pastTheFace, false}}, true},
         {{{nullptr, &short_, false}}, true},
+        {{{nullptr, &columnPastTheFace, false}}, true},
+        {{{nullptr, &rowOnTheFace, false}}, true},
+        {{{nullptr, &flatInside, false}}, false},
         {{{nullptr, nullptr, false, &probes, value}}, false},
         {{{nullptr, nullptr, false, &probes, nullptr}}, true},
         {{{nullptr, nullptr, false, nullptr, value}}, true},
@@ -196,17 +203,21 @@ Cube moderateCube(int n, std::uint32_t seed)
     return cube;
 }
 
-// Impulses on a random block inside the cube, some cells left alone.
+// Impulses on a random box inside the cube (its sides differ), some cells left alone.
 SourceImpulses randomImpulses(int n, std::mt19937& random)
 {
     SourceImpulses source;
     std::uniform_int_distribution<int> size(0, n - 2);
-    source.size = size(random);
-    std::uniform_int_distribution<int> first(1, n - 1 - source.size);
-    source.first = first(random);
+    std::size_t cells = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        source.size[axis] = size(random);
+        std::uniform_int_distribution<int> first(1, n - 1 - source.size[axis]);
+        source.first[axis] = first(random);
+        cells *= static_cast<std::size_t>(source.size[axis]);
+    }
     std::uniform_real_distribution<double> impulse(-20.0, 20.0);
     std::uniform_int_distribution<int> skip(0, 4);
-    source.impulses.resize(static_cast<std::size_t>(source.size) * source.size * source.size);
+    source.impulses.resize(cells);
     for (double& cell : source.impulses) {
         cell = skip(random) == 0 ? std::numeric_limits<double>::quiet_NaN() : impulse(random);
     }
@@ -234,7 +245,7 @@ void singleSteps(float*& current, float*& other, int n, int column,
             }
         }
         if (const SourceImpulses* source = level.source) {
-            for (int z = source->first; z < source->first + source->size; ++z) {
+            for (int z = source->first[0]; z < source->first[0] + source->size[0]; ++z) {
                 applyImpulseRows(current, n, *source, 1, z, 0, n);
                 applyImpulseRows(other, n, *source, -1, z, 0, n);
             }

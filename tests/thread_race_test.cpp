@@ -75,7 +75,8 @@ Cube randomCube(int n, std::uint32_t seed)
 // A source block of 3^3 cells in the cube's middle, different on every frame.
 SourceImpulses smallSource(int n, int frame)
 {
-    SourceImpulses source{n / 2 - 1, 3, {}};
+    const int first = n / 2 - 1;
+    SourceImpulses source{{first, first, first}, {3, 3, 3}, {}};
     for (int k = 0; k < 27; ++k) {
         source.impulses.push_back(0.01 * (frame + 1) + 0.001 * k);
     }
@@ -224,12 +225,12 @@ std::vector<Cube> presentedSlices(FrameSurfaces& surfaces, StencilKernel kernel,
     run.lastFrame = lastFrame;
     run.shown = [](int) { return true; };
     run.scripted = [](int) { return Command::none; };
-    run.present = [&](int frame, SDL_Surface*, const RunState&, const PresentedCells& cells) {
-        slices[frame].assign(cells.slice, cells.slice + static_cast<std::size_t>(n) * n);
+    run.present = [&](const GatheredFrame& frame, SDL_Surface*) {
+        slices[frame.plan.frame].assign(frame.slice, frame.slice + static_cast<std::size_t>(n) * n);
         return Command::none;
     };
-    run.sweepCall = [&](const SweepCall& call, int callDepth,
-                        const std::function<float*(const CallFrame& frame)>& gatherInto) {
+    run.sweepCall = [&](const SweepCall& call, int callDepth, const CellsInto& gatherInto,
+                        const ProbeCells*, const CellsInto&) {
         sweepCallOnCube(call, callDepth, gatherInto, kernel, current, other, n, team);
     };
     runSweptFrames(surfaces.screen, surfaces.markSurface, surfaces.labels, run);

@@ -23,7 +23,7 @@ constexpr std::uint64_t WINDOW_OTHER_MEMORY = 128 * MIB;
 constexpr std::uint64_t SOURCE_BLOCK_CELLS =
     static_cast<std::uint64_t>(SOURCE_WAVELENGTH) * SOURCE_WAVELENGTH * SOURCE_WAVELENGTH;
 constexpr std::uint64_t SWEEP_BUFFER_MEMORY =
-    2 * SHOWN_FRAMES_PER_CALL * PLANE_CELLS * sizeof(float) +
+    SLICE_BUFFERS * PLANE_CELLS * sizeof(float) +
     SOURCED_LEVELS_PER_CALL * SOURCE_BLOCK_CELLS * sizeof(double);
 constexpr std::uint64_t RECORDER_OTHER_MEMORY = 32 * MIB + SWEEP_BUFFER_MEMORY;
 

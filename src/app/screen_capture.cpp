@@ -59,7 +59,7 @@ bool saveScreenCapture(SDL_Surface* screen)
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;
-        unlink(temporary.c_str());
+        removeTemporary(temporary);
         return reportSaveFailure(std::strerror(error));
     }
     if (const int error = commitTemporary(temporary, target); error != 0) {

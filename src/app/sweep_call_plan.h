@@ -18,6 +18,11 @@ constexpr int SWEEPS_PER_CALL = 4;
 // meanwhile.
 constexpr int SHOWN_FRAMES_PER_CALL = 8;
 
+// Slices that the frames shown may wait in for their presentation: those of two calls. A PNG
+// costs about as much as a single step, so a run of frames whose presentation takes longer than
+// their sweeps holds up no sweep as long as the frames after it take less.
+constexpr int SLICE_BUFFERS = 2 * SHOWN_FRAMES_PER_CALL;
+
 // Levels of one call that carry the source's impulses, 0.9 MB each, held for the whole call:
 // enough for a whole call of sweeps of 4, so that the source's frames 0-480 run in calls as long
 // as the others.

@@ -2,8 +2,6 @@
 // the calls before presented meanwhile on a thread of their own.
 #include "app/swept_frames.h"
 
-#include "app/sweep_call.h"
-
 #include "medium/medium.h"
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,24 +18,12 @@
 
 namespace {
 
-struct SweptFrame {
-    int frame;
-    RunState drawn;  // the state the frame is drawn with
-    // The slice gathered for the frame when it is shown, else null.
-    std::vector<float>* slice;
-    // A copy of the frame's whole level when run.wholeLevel asks for it, else null.
-    float* level;
-    // The values of run.probes at the frame; empty for none.
+// The frames of one call of sweeps, and the values of the probes at them, which the frames'
+// probed point into.
+struct FrameBatch {
+    std::vector<GatheredFrame> frames;
     std::vector<float> probed;
 };
-
-// The frames of one call of sweeps.
-using FrameBatch = std::vector<SweptFrame>;
-
-// Slices that the frames shown may wait in for their presentation. A PNG costs about as much
-// as a single step, so a run of frames whose presentation takes longer than their sweeps
-// holds up no sweep as long as the frames after it take less.
-constexpr int SLICE_BUFFERS = 2 * SHOWN_FRAMES_PER_CALL;
 
 // The calls' batches of frames, handed to the presenting thread in order, and the slices
 // handed back once their frames are presented.
@@ -47,16 +34,16 @@ public:
                   std::vector<float>(static_cast<std::size_t>(MEDIUM_SIZE) * MEDIUM_SIZE))
     {
         for (std::vector<float>& slice : slices_) {
-            free_.push_back(&slice);
+            free_.push_back(slice.data());
         }
     }
 
     // A slice to gather into, once one is free.
-    std::vector<float>* takeSlice()
+    float* takeSlice()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !free_.empty(); });
-        std::vector<float>* slice = free_.front();
+        float* slice = free_.front();
         free_.pop_front();
         return slice;
     }
@@ -106,10 +93,14 @@ public:
     }
 
     // Gives a presented frame's slice back.
-    void giveBack(std::vector<float>* slice)
+    void giveBack(GatheredSlice slice)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(slice);
+        for (std::vector<float>& buffer : slices_) {
+            if (buffer.data() == slice) {
+                free_.push_back(buffer.data());
+            }
+        }
         changed_.notify_all();
     }
 
@@ -125,7 +116,7 @@ private:
     std::vector<std::vector<float>> slices_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<float>*> free_;
+    std::deque<float*> free_;
     std::deque<FrameBatch> filled_;
     bool over_ = false;
     std::unique_ptr<float[]> level_;
@@ -141,16 +132,19 @@ public:
         : queue_(queue), thread_([this, screen, markSurface, &labels, &run] {
               FrameBatch batch;
               while (queue_.takeBatch(batch)) {
-                  for (const SweptFrame& frame : batch) {
-                      if (frame.slice != nullptr && !quit_) {
-                          drawGatheredFrame(screen, markSurface, labels, frame.drawn,
-                                            frame.slice->data());
-                      }
-                      const PresentedCells cells{
-                          frame.slice != nullptr ? frame.slice->data() : nullptr, frame.level,
-                          frame.probed.empty() ? nullptr : frame.probed.data()};
-                      if (!quit_ &&
-                          run.present(frame.frame, screen, frame.drawn, cells) == Command::quit) {
+                  for (const GatheredFrame& frame : batch.frames) {
+                      // What the drawing or present throws ends the run as quit does; the
+                      // batches still come back, so that the sweeps never wait for a slice.
+                      try {
+                          if (frame.slice != nullptr && !quit_) {
+                              drawGatheredFrame(screen, markSurface, labels, frame.plan.drawn,
+                                                frame.slice);
+                          }
+                          if (!quit_ && run.present(frame, screen) == Command::quit) {
+                              quit_.store(true);
+                          }
+                      } catch (...) {
+                          failure_ = std::current_exception();
                           quit_.store(true);
                       }
                       if (frame.slice != nullptr) {
@@ -165,10 +159,15 @@ public:
     {
     }
 
-    ~Presenter()
+    ~Presenter() { join(); }
+
+    // Waits until every batch handed on is presented.
+    void join()
     {
-        queue_.end();
-        thread_.join();
+        if (thread_.joinable()) {
+            queue_.end();
+            thread_.join();
+        }
     }
 
     Presenter(const Presenter&) = delete;
@@ -177,9 +176,13 @@ public:
     // Whether a frame presented so far answered quit.
     bool quit() const { return quit_.load(); }
 
+    // What the drawing or present threw, or null; read once the thread is joined.
+    std::exception_ptr failure() const { return failure_; }
+
 private:
     BatchQueue& queue_;
     std::atomic<bool> quit_{false};
+    std::exception_ptr failure_;
     std::thread thread_;
 };
 
@@ -201,10 +204,10 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
 {
     BatchQueue queue;
     Presenter presenter(queue, screen, markSurface, labels, run);
-    RunState state;
-    int next = 0;
-    int nextWhole = 0;  // the first frame from next on whose whole level is asked for, or past
-    while (next <= run.lastFrame && !presenter.quit()) {
+    PlannedRun planned(run.depth, run.sweepCall);
+    int nextWhole = 0;  // the first frame from the run's on whose whole level is asked for, or past
+    while (planned.frame() <= run.lastFrame && !presenter.quit()) {
+        const int next = planned.frame();
         // A frame whose whole level is asked for starts a call, so that currentField holds
         // exactly its level now, before the call's sweeps.
         nextWhole = std::max(nextWhole, next);
@@ -221,29 +224,26 @@ void runSweptFrames(SDL_Surface* screen, SDL_Surface* markSurface, const LabelSe
             }
         }
         const int callEnd = run.wholeLevel ? std::min(run.lastFrame, nextWhole - 1) : run.lastFrame;
-        const SweepCall call =
-            planSweepCall(state, next, callEnd, run.depth, run.shown, run.scripted);
+        const SweepCall& call = planned.plan(callEnd, run.shown, run.scripted);
         FrameBatch batch;
-        const auto gatherInto = [&](const CallFrame& frame) -> float* {
-            std::vector<float>* slice = frame.shown ? queue.takeSlice() : nullptr;
-            batch.push_back(
-                {frame.frame, frame.drawn, slice, frame.frame == next ? whole : nullptr, {}});
-            return slice != nullptr ? slice->data() : nullptr;
-        };
-        if (run.sweepCall) {
-            run.sweepCall(call, run.depth, gatherInto);
-        } else {
-            sweepPlannedCall(call, run.depth, gatherInto, run.probes,
-                             [&](const CallFrame&) -> float* {
-                                 // Called right after the frame's gather, so the frame is the
-                                 // batch's last.
-                                 std::vector<float>& probed = batch.back().probed;
-                                 probed.assign(run.probes->size(), 0.0f);
-                                 return probed.empty() ? nullptr : probed.data();
-                             });
+        if (run.probes != nullptr) {
+            batch.probed.assign(call.frames.size() * run.probes->size(), 0.0f);
         }
+        batch.frames = planned.run(
+            [&](const CallFrame& frame) { return frame.shown ? queue.takeSlice() : nullptr; },
+            run.probes,
+            [&](const CallFrame& frame) -> float* {
+                if (run.probes->size() == 0) {
+                    return nullptr;
+                }
+                return batch.probed.data() +
+                       static_cast<std::size_t>(frame.frame - next) * run.probes->size();
+            });
+        batch.frames.front().level = whole;
         queue.present(std::move(batch));
-        state = call.after;
-        next += static_cast<int>(call.frames.size());
+    }
+    presenter.join();
+    if (presenter.failure()) {
+        std::rethrow_exception(presenter.failure());
     }
 }

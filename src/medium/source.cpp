@@ -11,8 +11,8 @@
 
 namespace {
 
-// Blocks from this size up are applied on all threads.
-constexpr int SHARED_BLOCK_SIZE = 32;
+// Blocks from this many cells up (32^3) are applied on all threads.
+constexpr long long SHARED_BLOCK_CELLS = 32 * 32 * 32;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ float sourcePhase(int wavelength, int frame)
     return static_cast<float>(static_cast<double>(TWO_PI) * frame / wavelength);
 }
 
-SourceImpulses sphericalSourceImpulses(int wavelength, int frame)
+SourceImpulses sphericalSourceImpulses(int wavelength, int frame, int centre)
 {
     // The integer quotient: 9 for the wavelength 48, not 9.04.
     const auto amplitude =
@@ -53,9 +53,9 @@ SourceImpulses sphericalSourceImpulses(int wavelength, int frame)
 
     // The offset +h is never visited, so three cells of the ball's surface stay untouched.
     SourceImpulses source;
-    source.first = MEDIUM_CENTER - h;
-    source.size = 2 * h;
-    source.impulses.resize(static_cast<std::size_t>(source.size) * source.size * source.size);
+    source.first = {centre - h, centre - h, centre - h};
+    source.size = {2 * h, 2 * h, 2 * h};
+    source.impulses.resize(static_cast<std::size_t>(8) * h * h * h);
     std::size_t cell = 0;
     for (int i = -h; i < h; ++i) {
         for (int j = -h; j < h; ++j) {
@@ -68,21 +68,39 @@ SourceImpulses sphericalSourceImpulses(int wavelength, int frame)
     return source;
 }
 
+bool blockInsideCube(const std::array<int, 3>& first, const std::array<int, 3>& size, int n)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (size[axis] < 0 || first[axis] < 1 || size[axis] > n - 1 - first[axis]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sourceFitsCube(const SourceImpulses& source, int n)
+{
+    return blockInsideCube(source.first, source.size, n) &&
+           source.impulses.size() ==
+               static_cast<std::size_t>(source.size[0]) * source.size[1] * source.size[2];
+}
+
 void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign, int z, int yBegin,
                       int yEnd)
 {
-    const int last = source.first + source.size;
-    if (z < source.first || z >= last) {
+    if (z < source.first[0] || z >= source.first[0] + source.size[0]) {
         return;
     }
-    const std::size_t size = static_cast<std::size_t>(source.size);
-    for (int y = std::max(yBegin, source.first); y < std::min(yEnd, last); ++y) {
+    const auto rows = static_cast<std::size_t>(source.size[1]);
+    const auto columns = static_cast<std::size_t>(source.size[2]);
+    const int lastRow = source.first[1] + source.size[1];
+    for (int y = std::max(yBegin, source.first[1]); y < std::min(yEnd, lastRow); ++y) {
         const double* impulse =
-            &source.impulses[(static_cast<std::size_t>(z - source.first) * size +
-                              static_cast<std::size_t>(y - source.first)) *
-                             size];
-        float* cell = cube + (static_cast<std::ptrdiff_t>(z) * n + y) * n + source.first;
-        for (std::size_t x = 0; x < size; ++x) {
+            &source.impulses[(static_cast<std::size_t>(z - source.first[0]) * rows +
+                              static_cast<std::size_t>(y - source.first[1])) *
+                             columns];
+        float* cell = cube + (static_cast<std::ptrdiff_t>(z) * n + y) * n + source.first[2];
+        for (std::size_t x = 0; x < columns; ++x) {
             if (std::isnan(impulse[x])) {
                 continue;
             }
@@ -96,8 +114,12 @@ void applyImpulseBlock(float* cube, int n, const SourceImpulses& source, int sig
 {
     // Every plane of the block is a different set of cells, so the planes of a large block share
     // out freely; on a small one the threads' start costs more than the cells.
-#pragma omp parallel for schedule(static) if (source.size >= SHARED_BLOCK_SIZE)
-    for (int z = source.first; z < source.first + source.size; ++z) {
-        applyImpulseRows(cube, n, source, sign, z, source.first, source.first + source.size);
+    const long long cells = static_cast<long long>(source.impulses.size());
+    const int firstPlane = source.first[0];
+    const int lastPlane = firstPlane + source.size[0];
+#pragma omp parallel for schedule(static) if (cells >= SHARED_BLOCK_CELLS)
+    for (int z = firstPlane; z < lastPlane; ++z) {
+        applyImpulseRows(cube, n, source, sign, z, source.first[1],
+                         source.first[1] + source.size[1]);
     }
 }

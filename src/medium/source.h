@@ -1,6 +1,9 @@
 // The driven spherical source at the centre of the medium, and its radial profile.
 #pragma once
 
+#include "medium/medium_size.h"
+
+#include <array>
 #include <vector>
 
 constexpr int SOURCE_WAVELENGTH = 48;   // cells per wavelength, frames per period
@@ -16,18 +19,27 @@ float impulseProfile(double angle);
 // The source's phase on a frame, TWO_PI * frame / wavelength rounded to single precision.
 float sourcePhase(int wavelength, int frame);
 
-// What one application of a source adds to the cells of a cube block: cell (first + z,
-// first + y, first + x) of the block's size^3 cells gets impulses[(z * size + y) * size + x],
-// where that is not NaN; NaN marks a cell the source leaves alone.
+// What one application of a source adds to the cells of a block of a cube: cell (first[0] + z,
+// first[1] + y, first[2] + x) of the block's size[0] planes, size[1] rows and size[2] columns
+// gets impulses[(z * size[1] + y) * size[2] + x], where that is not NaN; NaN marks a cell the
+// source leaves alone.
 struct SourceImpulses {
-    int first = 0;
-    int size = 0;
+    std::array<int, 3> first{};  // the block's first plane, row and column
+    std::array<int, 3> size{};   // its planes, rows and columns
     std::vector<double> impulses;
 };
 
 // The impulses that the process-wide medium's injectSphericalSource applies on the given frame, on
-// the block MEDIUM_CENTER - wavelength / 2 ... MEDIUM_CENTER + wavelength / 2 - 1.
-SourceImpulses sphericalSourceImpulses(int wavelength, int frame);
+// the block centre - wavelength / 2 ... centre + wavelength / 2 - 1 along each axis.
+SourceImpulses sphericalSourceImpulses(int wavelength, int frame, int centre = MEDIUM_CENTER);
+
+// Whether a block of the given first cell and size lies inside the interior of an n*n*n cube,
+// cells 1 ... n-2 along each axis (an empty block anywhere there).
+bool blockInsideCube(const std::array<int, 3>& first, const std::array<int, 3>& size, int n);
+
+// Whether the source's block lies inside the cube's interior and its impulses are as many as
+// its cells.
+bool sourceFitsCube(const SourceImpulses& source, int n);
 
 // Rows [yBegin, yEnd) of plane z of an n*n*n cube: where the impulses' block holds a cell, it
 // becomes float(cell + impulse) (sign +1) or float(cell - impulse) (sign -1). Cells outside the

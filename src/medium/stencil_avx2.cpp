@@ -8,7 +8,7 @@
 namespace {
 
 // Three output rows a pass, six of their fifteen centre vectors rebuilt by shuffles: 13
-// widenings per output vector against 18 for two rows (measurements: docs/kernels.md).
+// widenings per output vector against 18 for two rows (measured: docs/kernels.md).
 struct Avx2Lanes {
     using Vector = __m256d;
     static constexpr int WIDTH = 4;

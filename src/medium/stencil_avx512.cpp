@@ -13,7 +13,7 @@ constexpr __mmask8 ALL_LANES = 0xFF;
 
 // Four output rows a pass (19 values alive of 32 registers), 14 of their 18 centre vectors
 // rebuilt by an in-lane shuffle, as a widening to 512 bits costs more than a shuffle
-// (measurements: docs/kernels.md).
+// (measured: docs/kernels.md).
 struct Avx512Lanes {
     using Vector = __m512d;
     static constexpr int WIDTH = 8;

@@ -13,7 +13,7 @@ using IndexPair = long long __attribute__((vector_size(16)));
 
 // Three output rows a pass: without multiply-adds every addition and widening shares the add
 // pipes, so the fewer widenings of three rows pay for a few spills. No centre rebuilt from its
-// neighbours: GCC folds the shuffle back into a widening (measurements: docs/kernels.md).
+// neighbours: GCC folds the shuffle back into a widening (measured: docs/kernels.md).
 struct PortableLanes {
     using Vector = Pair;
     static constexpr int WIDTH = 2;

@@ -195,7 +195,7 @@ RowGroup<OUT> rowGroup(const float* current, float* other, int n, int z, int y, 
 // for the first time, a whole pass ahead (and up to PREFETCH cells into the row after them),
 // but only where they lie in the band: past it lies the next band, which another thread may be
 // stepping, and fetching its target rows for writing takes them from that thread's cache
-// (measurements: docs/kernels.md).
+// (measured: docs/kernels.md).
 template <class Lanes, int INDEX = 0>
 void stepRowGroups(const float* current, float* other, int n, int z, int y, int yEnd)
 {

@@ -14,7 +14,7 @@ constexpr int MAX_BAND_ROWS = 64;
 // times slabs pieces, as threads come free, so a thread on a slower or busier core takes fewer.
 // A thread that goes on with the next slab of its band has the planes it needs in its cache; a slab
 // taken from another band starts by fetching two planes more than it steps, 2 in 19 on the medium.
-// 32 was the fastest of 8, 16, 32 and 64 (measurements: docs/kernels.md). One thread steps each
+// The count is the fastest of those tried (measured: docs/kernels.md). One thread steps each
 // band in one slab.
 constexpr int PLANE_SLABS = 32;
 

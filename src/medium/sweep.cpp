@@ -82,9 +82,7 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels)
         if (source == nullptr) {
             continue;
         }
-        if (source->size < 0 || source->first < 1 || source->first + source->size > n - 1 ||
-            source->impulses.size() !=
-                static_cast<std::size_t>(source->size) * source->size * source->size) {
+        if (!sourceFitsCube(*source, n)) {
             return "the source of level " + std::to_string(level) + " does not lie inside the cube";
         }
         if (level > 0 && levels[level - 1].reverseAfter) {

@@ -18,7 +18,7 @@
 // of the level about to be overwritten (the one the frame's picture shows), apply the source,
 // step, then reverse time if asked.
 struct SweepLevel {
-    // n*n cells, [x][y] = current[x][y][gatherColumn] for every plane x and row y, as the
+    // n*n cells, [z][y] = current[z][y][gatherColumn] for every plane z and row y, as the
     // frame's picture reads them before its source and step; null for none.
     float* gathered = nullptr;
     // Added to current and subtracted from other before the step, as injectSphericalSource

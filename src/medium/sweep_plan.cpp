@@ -8,7 +8,7 @@ namespace {
 // The first row of tile tile, or n - 1 past the last. The tiles narrow from the first to the
 // last, 1.5 to 0.5 times the mean in even steps, as the threads take them in order: a thread
 // that takes one of the last tiles, while the others finish theirs, takes a small one, so the
-// sweep's end waits less for a thread that the system slows down (docs/performance.md).
+// sweep's end waits less for a thread that the system slows down (measured: docs/performance.md).
 int tileStart(const SweepPlan& plan, int tile)
 {
     if (tile <= 0) {
@@ -42,7 +42,7 @@ SweepPlan planSweep(int n, int depth, int threads, long long tileBytes)
     // At least 2 * depth rows in each tile: the seams, 2 * (depth - 1) rows at the last level,
     // fit between the tiles with rows to spare. Narrowing tiles keep that in the last and
     // smallest, half the mean; where that would leave fewer tiles than asked for, the tiles
-    // stay even, which measured faster at depth 8 (docs/performance.md).
+    // stay even, which is faster for the deepest sweeps (measured: docs/performance.md).
     const int mostEven = std::max(1, depth > 1 ? rows / (2 * depth) : rows);
     const int mostNarrowing = std::max(1, depth > 1 ? rows / (4 * depth) : rows / 2);
     // And the first and largest tile, 1.5 times the mean, narrow enough for its levels in

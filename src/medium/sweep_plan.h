@@ -19,12 +19,12 @@ constexpr int SWEEP_PLANE_LAG = 1;
 
 // Tiles per thread: a thread takes the next tile when it has finished one, so a thread that the
 // system slows down takes fewer. Smaller tiles share the work more evenly, but step fewer rows a
-// call and leave more to the seams (docs/performance.md).
+// call and leave more to the seams (measured: docs/performance.md).
 constexpr int SWEEP_TILES_PER_THREAD = 2;
 
 // Bytes that a tile's levels in flight, depth + 3 planes of both arrays across its rows, may
 // take, as a multiple of a core's L2: with few threads the tiles are cut narrower to stay about
-// this size (docs/performance.md). Where the L2's size is not known, SWEEP_TILE_BYTES.
+// this size (measured: docs/performance.md). Where the L2's size is not known, SWEEP_TILE_BYTES.
 constexpr long long SWEEP_TILE_BYTES_PER_L2_BYTE = 2;
 constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 

@@ -5,9 +5,10 @@
 
 #include "app/commands.h"
 #include "app/frame_loop.h"
-#include "app/sweep_call_plan.h"
+#include "app/planned_run.h"
 #include "medium/probe_cells.h"
 #include "medium/stencil_kernel.h"
+#include "python/frame_surfaces.h"
 #include "record/record_options.h"
 
 #include <pybind11/numpy.h>
@@ -19,13 +20,11 @@
 #include <string>
 #include <vector>
 
-// What one frame of frames() yields: its number and state, and the arrays asked for (None for
-// the others).
+// What one frame of frames() yields: its number and the state it is drawn with, and the arrays
+// asked for (None for the others).
 struct YieldedFrame {
     int number = 0;
-    int counter = 0;
-    bool sourceActive = true;
-    int timeDirection = 1;
+    RunState drawn;
     pybind11::object picture = pybind11::none();
     pybind11::object crossSection = pybind11::none();
     pybind11::object axis = pybind11::none();
@@ -120,20 +119,13 @@ private:
     // The frames advance() is asked to run: a whole number from 0 on that keeps the run within
     // RUN_FRAME_LIMIT, or TypeError or ValueError naming n.
     int frameCount(const pybind11::object& count) const;
-    // Runs one planned call without the GIL, then moves the run on by it; slices as
-    // sweepPlannedCall's gatherInto.
-    void runCall(const SweepCall& call,
-                 const std::function<float*(const CallFrame& frame)>& gatherInto,
-                 const ProbeCells* probes = nullptr,
-                 const std::function<float*(const CallFrame& frame)>& probeInto = {});
     std::vector<KeyPress> parseKeys(const std::string& keys, int first, int last) const;
-    pybind11::array drawnPicture(const std::function<void()>& draw);
+    // The picture that draw leaves on the frame surface, drawn without the GIL.
+    pybind11::array drawnPicture(const std::function<void(const FrameParts& parts)>& draw);
 
     StencilKernel kernel_;
-    int depth_ = 1;
-    RunState state_;
-    int frame_ = 0;
-    int timeDirection_ = 1;
+    // The run's frame and state; its calls of sweeps run without the GIL.
+    PlannedRun planned_;
     bool closed_ = false;
     bool takenOver_ = false;  // closed by a later run's opening
     bool busy_ = false;       // a call runs without the GIL

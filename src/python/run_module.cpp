@@ -1,111 +1,39 @@
 // wave_medium._run: the run of the process-wide medium, and its iterator over frames. Imported
 // on first use of wave_medium.Run, as it holds the medium's two 0.97 GB arrays.
+#include "python/frame_iterator.h"
 #include "python/python_run.h"
 #include "python/thread_setting.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <deque>
-#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace py = pybind11;
-
-namespace {
-
-// Raises KeyboardInterrupt (or what a signal's handler raised) once Ctrl+C has come.
-void checkSignals()
-{
-    if (PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
-    }
-}
-
-// The frames of run.frames(): each call of sweeps yields its frames of the range in order.
-// Ctrl+C raises KeyboardInterrupt after a call, with the call's frames kept: iterating on yields
-// them, and then the frames after them.
-class FrameIterator {
-public:
-    FrameIterator(py::object owner, PythonRun::FramePlan plan)
-        : owner_(std::move(owner)),
-          run_(owner_.cast<PythonRun*>()),
-          plan_(std::move(plan)),
-          expected_(run_->frame())
-    {
-    }
-
-    YieldedFrame next()
-    {
-        if (pending_.empty()) {
-            if (failedAt_) {
-                throw py::value_error("this iteration ended at frame " +
-                                      std::to_string(*failedAt_) +
-                                      " with the error raised there; run.frames() starts anew");
-            }
-            if (run_->frame() != expected_) {
-                throw py::value_error("the run was advanced outside this iteration, from frame " +
-                                      std::to_string(expected_) + " to " +
-                                      std::to_string(run_->frame()));
-            }
-            // A call may hold none of the range's frames (a step larger than a call).
-            while (pending_.empty() && !lastYielded_) {
-                std::vector<YieldedFrame> frames;
-                try {
-                    frames = run_->nextFrames(plan_, lastYielded_);
-                } catch (...) {
-                    // Where the run moved on, the call's frames are lost: say so from then on.
-                    if (!run_->closed() && run_->frame() != expected_) {
-                        failedAt_ = run_->frame();
-                    }
-                    throw;
-                }
-                for (YieldedFrame& frame : frames) {
-                    pending_.push_back(std::move(frame));
-                }
-                expected_ = run_->frame();
-                checkSignals();
-            }
-            if (pending_.empty()) {
-                throw py::stop_iteration();
-            }
-        }
-        YieldedFrame frame = std::move(pending_.front());
-        pending_.pop_front();
-        return frame;
-    }
-
-private:
-    py::object owner_;  // keeps the run alive while the iterator lives
-    PythonRun* run_;
-    PythonRun::FramePlan plan_;
-    std::deque<YieldedFrame> pending_;
-    bool lastYielded_ = false;
-    int expected_;
-    std::optional<int> failedAt_;
-};
-
-}  // namespace
 
 PYBIND11_MODULE(_run, module)
 {
     module.doc() = "The process-wide medium's run.";
-    // One thread count and one record of the threads' process for _cube and this module.
+    // One thread count and one record of the threads' process for _cube and this module: _cube's,
+    // whose set_threads sets it.
     const py::capsule record = py::module_::import("wave_medium._cube").attr("_thread_record");
     shareThreadRecord(*record.get_pointer<ThreadRecord>());
-    module.def("set_threads", &setModuleThreadCount, py::arg("count"));
 
     py::class_<YieldedFrame>(
         module, "Frame",
         R"(One frame yielded by Run.frames(): its number and state, and the arrays asked for.)")
         .def_readonly("number", &YieldedFrame::number, "The frame, counted from 0.")
-        .def_readonly("counter", &YieldedFrame::counter,
-                      "The frame counter the picture is drawn with (it stops at 5000).")
-        .def_readonly("source_active", &YieldedFrame::sourceActive,
-                      "Whether the source is still applied (through frame 480).")
-        .def_readonly("time_direction", &YieldedFrame::timeDirection,
-                      "1 while time runs forward, -1 after an odd number of reversals.")
+        .def_property_readonly(
+            "counter", [](const YieldedFrame& frame) { return frame.drawn.frameCounter; },
+            "The frame counter the picture is drawn with (it stops at 5000).")
+        .def_property_readonly(
+            "source_active", [](const YieldedFrame& frame) { return frame.drawn.sourceActive; },
+            "Whether the source is still applied (through frame 480).")
+        .def_property_readonly(
+            "time_direction",
+            [](const YieldedFrame& frame) { return frame.drawn.timeReversed ? -1 : 1; },
+            "1 while time runs forward, -1 after an odd number of reversals.")
         .def_readonly("picture", &YieldedFrame::picture,
                       "The frame's picture, (624, 624, 3) uint8, or None when not asked for.")
         .def_readonly("cross_section", &YieldedFrame::crossSection,
@@ -118,7 +46,10 @@ PYBIND11_MODULE(_run, module)
     py::class_<FrameIterator>(module, "FrameIterator",
                               "The frames of Run.frames(), run by the recorder's calls of sweeps.")
         .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &FrameIterator::next);
+        .def("__next__", &FrameIterator::next,
+             R"(The next frame; ValueError when the run was advanced outside this iteration.
+
+After Ctrl+C (KeyboardInterrupt) iterating on yields the frames that follow, none dropped.)");
 
     py::class_<PythonRun>(module, "Run",
                           R"(The medium's run, from frame 0 as the window program starts it.
@@ -154,8 +85,12 @@ RuntimeError.)")
                  self.cast<PythonRun&>().frame();  // a closed run raises
                  return self;
              })
-        .def("__exit__", [](PythonRun& run, const py::object&, const py::object&,
-                            const py::object&) { run.close(); })
+        .def(
+            "__exit__",
+            [](PythonRun& run, const py::object&, const py::object&, const py::object&) {
+                run.close();
+            },
+            "Closes the run.")
         .def_property_readonly(
             "frame", &PythonRun::frame,
             R"(The frame the run is at, counted from 0: the one picture() shows, and whose
@@ -203,8 +138,9 @@ after the frame or call of sweeps under way; frame then still names the field.)"
         .def_property_readonly(
             "current_field", &PythonRun::currentField,
             R"(The level the picture shows: a read-only (624, 624, 624) float32 view of the
-medium's memory, no copy, indexed [x, y, z] as the medium stores it (z fastest).
-The picture's column x, row y shows current_field[x, y, 312].
+medium's memory, no copy, indexed [z, y, x] as the medium stores it (plane,
+row, column; x fastest). The picture shows the plane x = 312: its column z, row y
+is current_field[z, y, 312].
 
 A step swaps the roles of the two arrays first, and then overwrites the array
 that was current_field with the level after other_field's: other_field's level
@@ -224,10 +160,10 @@ and overwrites the array that is current_field now with the level after it.)")
 red/green/blue]: pixel for pixel the recorder's PNG of this frame, labels included.)")
         .def("cross_section", &PythonRun::crossSection,
              R"(The cross-section that the picture colours, (624, 624) float32 [row, column]:
-current_field[column, row, 312], a copy.)")
+current_field[column, row, 312] (the picture's column is z, its row y), a copy.)")
         .def("axis", &PythonRun::axis,
              R"(The centre axis that the amplitude curve plots, (624,) float32:
-current_field[x, 312, 312], a copy.)")
+axis()[z] = current_field[z, 312, 312], a copy.)")
         .def(
             "frames",
             [](py::object self, const std::string& frames, const std::string& keys, bool picture,

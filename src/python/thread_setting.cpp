@@ -40,12 +40,7 @@ void setModuleThreadCount(int threads)
         throw pybind11::value_error("threads=" + std::to_string(threads) +
                                     ": give a whole number from 1 on");
     }
-    std::string failure;
-    {
-        pybind11::gil_scoped_release unlocked;
-        failure = threadStartFailure(threads);
-    }
-    if (!failure.empty()) {
+    if (const std::string failure = threadStartFailure(threads); !failure.empty()) {
         throw pybind11::value_error("threads=" + std::to_string(threads) + ": " + failure +
                                     ", and OpenMP would end the process; give fewer");
     }

@@ -23,7 +23,7 @@ int moduleThreadCount();
 
 // A whole number from 1 on, which the system can start as threads now (tried before it is
 // taken: where libgomp cannot start a thread it ends the process); anything else raises
-// ValueError.
+// ValueError. Touches no Python object, so that its binding runs it without the GIL.
 void setModuleThreadCount(int threads);
 
 // Raises RuntimeError (std::runtime_error) in a process forked from one that ran the module's

@@ -1,15 +1,16 @@
-// The data file through Debian's libhdf5, its XDMF description, and the output that writes
-// both.
+// The output that writes the data file through Debian's libhdf5, and its XDMF description.
 #include "record/data_file.h"
 
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
 #include "medium/source.h"
 #include "record/frame_output.h"
+#include "record/hdf5_calls.h"
 #include "record/probe_dataset.h"
 #include "system/output_files.h"
 
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,10 +22,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -34,117 +33,13 @@ constexpr hsize_t SIZE = MEDIUM_SIZE;
 // first, so that the data file can still be closed with every frame completed before.
 constexpr std::size_t RESERVE_BYTES = 1024 * 1024;
 
+// What a frame adds to the file at most, its metadata included, and what closing the file
+// adds at most: both are kept below the largest size the file may have.
+constexpr std::uint64_t FRAME_BYTES = (SIZE + 1) * SIZE * sizeof(float) + 64 * 1024;
+constexpr std::uint64_t CLOSING_BYTES = 1024 * 1024;
+
 // The frames' own numbers go in chunks of this many, through the library's chunk cache.
 constexpr hsize_t SCALAR_CHUNK = 1024;
-
-// The reason for the first failure of the library on this thread since it was last asked for,
-// noted as the failing call returns: any later call clears the library's own record of it.
-thread_local std::string noted;
-
-// Notes the innermost reason on the failing call's stack: the system's error where a system
-// call failed ("No space left on device"), else the library's own words.
-herr_t noteFailure(hid_t stack, void*)
-{
-    if (!noted.empty()) {
-        return 0;
-    }
-    struct Found {
-        std::string text;
-        bool done = false;
-    } found;
-    H5Ewalk2(
-        stack, H5E_WALK_UPWARD,
-        [](unsigned, const H5E_error2_t* error, void* data) -> herr_t {
-            auto* into = static_cast<Found*>(data);
-            if (into->done || error->desc == nullptr) {
-                return 0;
-            }
-            const std::string desc = error->desc;
-            if (const std::size_t at = desc.find("errno = "); at != std::string::npos) {
-                into->text = std::strerror(std::atoi(desc.c_str() + at + 8));
-                into->done = true;
-            } else if (into->text.empty()) {
-                into->text = desc;
-            }
-            return 0;
-        },
-        &found);
-    noted = found.text.empty() ? "the HDF5 library failed" : found.text;
-    return 0;
-}
-
-// The reason noted for the last failure, which it then forgets.
-std::string libraryReason()
-{
-    std::string reason = noted.empty() ? "the HDF5 library failed" : noted;
-    noted.clear();
-    return reason;
-}
-
-// The library says nothing on stderr and notes each failure instead, on the calling thread (the
-// setting is a thread's own): a failure is said once, in the recorder's line.
-void quietLibrary()
-{
-    H5Eset_auto2(H5E_DEFAULT, noteFailure, nullptr);
-    noted.clear();
-}
-
-// A handle of the library, closed with its own close function.
-class Handle {
-public:
-    Handle() = default;
-    Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-    Handle(Handle&& other) noexcept : id_(other.id_), close_(other.close_) { other.id_ = -1; }
-    Handle& operator=(Handle&& other) noexcept
-    {
-        std::swap(id_, other.id_);
-        std::swap(close_, other.close_);
-        return *this;
-    }
-    ~Handle() { reset(); }
-    // Closes the handle; answers false when the close failed.
-    bool reset()
-    {
-        const bool closed = id_ < 0 || close_(id_) >= 0;
-        id_ = -1;
-        return closed;
-    }
-    hid_t get() const { return id_; }
-    bool ok() const { return id_ >= 0; }
-
-private:
-    hid_t id_ = -1;
-    herr_t (*close_)(hid_t) = nullptr;
-};
-
-Handle space(std::initializer_list<hsize_t> dims, std::initializer_list<hsize_t> maxDims = {})
-{
-    const std::vector<hsize_t> d(dims);
-    const std::vector<hsize_t> m(maxDims);
-    return {H5Screate_simple(static_cast<int>(d.size()), d.data(), m.empty() ? nullptr : m.data()),
-            H5Sclose};
-}
-
-bool writeStringAttribute(hid_t on, const char* name, const std::string& value)
-{
-    const Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
-    if (!type.ok() || H5Tset_size(type.get(), std::max<std::size_t>(value.size(), 1)) < 0 ||
-        H5Tset_strpad(type.get(), H5T_STR_NULLTERM) < 0) {
-        return false;
-    }
-    const Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-    const Handle attribute(H5Acreate2(on, name, type.get(), scalar.get(), H5P_DEFAULT, H5P_DEFAULT),
-                           H5Aclose);
-    return attribute.ok() && H5Awrite(attribute.get(), type.get(), value.c_str()) >= 0;
-}
-
-bool writeIntAttribute(hid_t on, const char* name, int value)
-{
-    const Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-    const Handle attribute(
-        H5Acreate2(on, name, H5T_STD_I32LE, scalar.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    return attribute.ok() && H5Awrite(attribute.get(), H5T_NATIVE_INT, &value) >= 0;
-}
 
 // The text of a command line as a shell would take it back: each argument that holds anything
 // but letters, digits and a few marks between single quotes.
@@ -172,129 +67,6 @@ std::string shellWords(const std::vector<std::string>& words)
     return text;
 }
 
-std::string frameName(const char* prefix, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%05d", prefix, frame);
-    return name;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string uniformGrid(const std::string& name, const std::string& dims, const std::string& origin,
-                        const std::string& data)
-{
-    return "      <Grid Name=\"" + name +
-           "\" GridType=\"Uniform\">\n"
-           "        <Topology TopologyType=\"3DCoRectMesh\" Dimensions=\"" +
-           dims +
-           "\"/>\n"
-           "        <Geometry GeometryType=\"ORIGIN_DXDYDZ\">\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">" +
-           origin +
-           "</DataItem>\n"
-           "          <DataItem Dimensions=\"3\" Format=\"XML\">1 1 1</DataItem>\n"
-           "        </Geometry>\n"
-           "        <Attribute Name=\"" +
-           name +
-           "\" AttributeType=\"Scalar\" Center=\"Node\">\n"
-           "          <DataItem Dimensions=\"" +
-           dims + "\" NumberType=\"Float\" Precision=\"4\" Format=\"HDF\">" + data +
-           "</DataItem>\n"
-           "        </Attribute>\n"
-           "      </Grid>\n";
-}
-
-// The characters that XML gives a meaning to, written as references.
-std::string xmlEscaped(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-}  // namespace
-
-std::string xdmfNameFor(const std::string& dataFile)
-{
-    constexpr std::string_view SUFFIX = ".h5";
-    const bool suffixed =
-        dataFile.size() > SUFFIX.size() &&
-        std::equal(SUFFIX.begin(), SUFFIX.end(), dataFile.end() - SUFFIX.size(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    return (suffixed ? dataFile.substr(0, dataFile.size() - SUFFIX.size()) : dataFile) + ".xdmf";
-}
-
-std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames,
-                     const std::vector<int>& levelFrames)
-{
-    const std::string file = xmlEscaped(dataName);
-    const std::string n = std::to_string(MEDIUM_SIZE);
-    const std::string centre = std::to_string(MEDIUM_CENTER);
-    std::string text =
-        "<?xml version=\"1.0\" ?>\n"
-        "<Xdmf Version=\"3.0\">\n"
-        "  <Domain>\n"
-        "    <Grid Name=\"frames\" GridType=\"Collection\" "
-        "CollectionType=\"Temporal\">\n";
-    for (const int frame : frames) {
-        const std::string views = file + ":/frames/" + frameName("frame_", frame);
-        text += "    <Grid Name=\"" + frameName("frame ", frame) +
-                "\" GridType=\"Collection\" CollectionType=\"Spatial\">\n"
-                "      <Time Value=\"" +
-                std::to_string(frame) + "\"/>\n";
-        // Dimensions and origins run z, y, x: the slice is the plane x = 312, the axis the
-        // line y = x = 312.
-        text += uniformGrid("slice", n + " " + n + " 1", "0 0 " + std::to_string(DATA_SLICE_COLUMN),
-                            views + "/slice");
-        text += uniformGrid("axis", n + " 1 1", "0 " + centre + " " + centre, views + "/axis");
-        text += "    </Grid>\n";
-    }
-    text += "    </Grid>\n";
-    // The whole levels in a collection of their own, a block that ParaView can render as a
-    // volume by itself.
-    if (!levelFrames.empty()) {
-        text +=
-            "    <Grid Name=\"levels\" GridType=\"Collection\" "
-            "CollectionType=\"Temporal\">\n";
-        for (const int frame : levelFrames) {
-            std::string grid = uniformGrid("level", n + " " + n + " " + n, "0 0 0",
-                                           file + ":/levels/" + frameName("frame_", frame));
-            const std::size_t opened = grid.find(">\n") + 2;
-            grid.insert(opened, "        <Time Value=\"" + std::to_string(frame) + "\"/>\n");
-            text += grid;
-        }
-        text += "    </Grid>\n";
-    }
-    text +=
-        "  </Domain>\n"
-        "</Xdmf>\n";
-    return text;
-}
-
-namespace {
-
 // --data FILE.h5 [--volume LIST]: the values of every written frame, appended as each frame
 // comes and flushed, so that the file holds each completed frame; the file and its description
 // appear under their names once the run ends.
@@ -304,16 +76,37 @@ public:
     {
     }
 
-    ~DataOutput() override { closeAll(); }
+    ~DataOutput() override
+    {
+        freeReserve();
+        closeAll();
+    }
 
     std::string prepare() override
     {
+        // A file whose close failed stays in the library's list, and the library's own
+        // closing at exit would fault on it: the recorder closes every file itself, and
+        // nothing is left for that closing.
+        H5dont_atexit();
         quietLibrary();
         struct stat info {};
         const std::string xdmfPath = xdmfNameFor(path_);
-        for (const std::string& name : {path_, xdmfPath}) {
-            if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        const std::string levelsPath = levelsXdmfNameFor(path_);
+        const bool levels = !options_.volumeFrames.empty();
+        for (const std::string& name : {path_, xdmfPath, levelsPath}) {
+            if ((levels || name != levelsPath) && stat(name.c_str(), &info) == 0 &&
+                S_ISDIR(info.st_mode)) {
                 return "cannot write " + name + ": it is a folder";
+            }
+        }
+        // A missing folder is made, one level (its parent must exist), as the PNG frames' is.
+        if (const std::size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+            folder_ = path_.substr(0, slash);
+            if (stat(folder_.c_str(), &info) != 0 && errno == ENOENT) {
+                if (mkdir(folder_.c_str(), 0777) != 0) {
+                    return "cannot create the folder " + folder_ + ": " + std::strerror(errno);
+                }
+                folderCreated_ = true;
             }
         }
         // A name that is a link lands where the link leads, and the link stays.
@@ -323,40 +116,51 @@ public:
         if (const std::string error = resolveLinks(xdmfPath, xdmfTarget_); !error.empty()) {
             return "cannot write " + xdmfPath + ": " + error;
         }
+        // Resolved with or without --volume: a last run's description of its levels goes at
+        // the commit in either case, as it describes other data.
+        if (const std::string error = resolveLinks(levelsPath, levelsXdmfTarget_); !error.empty()) {
+            return "cannot write " + levelsPath + ": " + error;
+        }
         if (std::string error = reserve(target_, temporary_); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
         }
         if (std::string error = reserve(xdmfTarget_, xdmfTemporary_); !error.empty()) {
             return "cannot write " + xdmfPath + ": " + error;
         }
+        if (levels) {
+            if (std::string error = reserve(levelsXdmfTarget_, levelsXdmfTemporary_);
+                !error.empty()) {
+                return "cannot write " + levelsPath + ": " + error;
+            }
+        }
         if (std::string error = reserve(target_ + ".reserve", reserve_); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
         }
         if (const int fd = open(reserve_.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
-            const std::vector<char> room(RESERVE_BYTES);
-            const bool written = writeAll(fd, room.data(), room.size());
-            const int error = errno;
+            const int error = reserveRoom(fd, RESERVE_BYTES);
             close(fd);
-            if (!written) {
+            if (error != 0) {
                 return "cannot write " + path_ + ": " + std::strerror(error);
             }
         }
-        // The description lies beside the name given, and names the data file by that name,
-        // through any link; where the description's own name is a link elsewhere, by the
-        // data file's whole path.
-        if (xdmfTarget_ == xdmfPath) {
-            dataName_ = path_.substr(folderOf(path_).size());
-        } else if (!target_.empty() && target_[0] == '/') {
-            dataName_ = target_;
-        } else {
+        // The descriptions name the data file by its whole path: ParaView's reader, given a
+        // description by a bare name ("run.xdmf"), takes that name for the folder of a
+        // relative one ("run.xdmfrun.h5"). The path is the name given, through any link,
+        // unless the description's own name is a link elsewhere: then the data file's own.
+        dataName_ = xdmfTarget_ == xdmfPath ? path_ : target_;
+        if (dataName_.empty() || dataName_[0] != '/') {
             std::string here(PATH_MAX, '\0');
             if (getcwd(here.data(), here.size()) == nullptr) {
                 return "cannot write " + xdmfPath + ": " + std::strerror(errno);
             }
-            dataName_ = std::string(here.c_str()) + "/" + target_;
+            dataName_ = std::string(here.c_str()) + "/" + dataName_;
         }
         if (std::string error = createFile(); !error.empty()) {
             return "cannot write " + path_ + ": " + error;
+        }
+        if (const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            largest_ = largestFileSize(fd);
+            close(fd);
         }
         return {};
     }
@@ -367,6 +171,9 @@ public:
         if (frame.slice == nullptr) {
             return "cannot write " + path_ + ": frame " + std::to_string(frame.frame) +
                    " came without its cells";
+        }
+        if (!fits(frame)) {
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
         }
         if (!append(frame)) {
             return "cannot write " + path_ + ": " + libraryReason();
@@ -381,6 +188,11 @@ public:
     std::string probe(int frame, const float* values) override
     {
         quietLibrary();
+        // A row of each probe dataset, and a new chunk of each at most.
+        const std::uint64_t rowBytes = options_.probes.size() * sizeof(float) + 3 * 64 * 1024;
+        if (!fits(rowBytes)) {
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
+        }
         if (!probes_.append(frame, values)) {
             return "cannot write " + path_ + ": " + libraryReason();
         }
@@ -412,8 +224,7 @@ public:
         }
         // The disk may be full: the reserve goes, then the frame that failed, if any, so that
         // the file holds the frames completed before, whole.
-        unlink(reserve_.c_str());
-        reserve_.clear();
+        freeReserve();
         if (!trimToCompleted()) {
             keptError_ = "a dataset could not shrink back to the frames completed";
             discard();
@@ -471,32 +282,115 @@ private:
         return set;
     }
 
+    // A dataset of frames, growing by one row a frame, one row a chunk.
+    Handle rows(const char* name, hid_t type, int rowAxes, const char* axes)
+    {
+        const hsize_t grow = H5S_UNLIMITED;
+        switch (rowAxes) {
+        case 0:
+            return dataset(file_.get(), name, type, {0}, {grow}, {SCALAR_CHUNK}, axes);
+        case 1:
+            return dataset(file_.get(), name, type, {0, SIZE}, {grow, SIZE}, {1, SIZE}, axes);
+        default:
+            return dataset(file_.get(), name, type, {0, SIZE, SIZE}, {grow, SIZE, SIZE},
+                           {1, SIZE, SIZE}, axes);
+        }
+    }
+
+    // A cell index 0 to 623 as a dimension scale of its own name.
+    bool indexScale(Handle& scale, const char* name, const std::string& longName)
+    {
+        scale = dataset(file_.get(), name, H5T_STD_I32LE, {SIZE}, {}, {}, name);
+        std::array<std::int32_t, MEDIUM_SIZE> index{};
+        for (int i = 0; i < MEDIUM_SIZE; ++i) {
+            index[i] = i;
+        }
+        return scale.ok() &&
+               H5Dwrite(scale.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT,
+                        index.data()) >= 0 &&
+               H5DSset_scale(scale.get(), name) >= 0 &&
+               writeStringAttribute(scale.get(), "long_name", longName) &&
+               writeStringAttribute(scale.get(), "units", "cells");
+    }
+
+    // Names the axes of set by the scales given, in order, and says what it holds.
+    static bool describe(const Handle& set, std::initializer_list<const Handle*> scales,
+                         const std::string& longName, const char* units)
+    {
+        unsigned axis = 0;
+        for (const Handle* scale : scales) {
+            if (H5DSattach_scale(set.get(), scale->get(), axis++) < 0) {
+                return false;
+            }
+        }
+        if (!writeStringAttribute(set.get(), "long_name", longName)) {
+            return false;
+        }
+        if (units == nullptr) {
+            return writeStringAttribute(set.get(), "comment",
+                                        "no physical unit: the medium's own values, as it "
+                                        "holds them, bit for bit");
+        }
+        return *units == '\0' || writeStringAttribute(set.get(), "units", units);
+    }
+
     std::string createFile()
     {
         // The file format of libhdf5 1.10, whose index of a growing dataset's chunks (an
         // extensible array) can shrink back past a chunk that a full disk kept from being
-        // written; h5py and ParaView on Debian 12 read it with the same library.
+        // written, and which readers can follow while it is written (single writer, multiple
+        // readers); h5py and ParaView on Debian 12 read it with the same library.
         const Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
         H5Pset_libver_bounds(access.get(), H5F_LIBVER_V110, H5F_LIBVER_V110);
+        // No lock of the file: a reader trying it at the moment of its creation would make the
+        // creation fail ("Resource temporarily unavailable"), and readers that follow it need
+        // none; the file's own flags tell them whether it is open for them.
+        H5Pset_file_locking(access.get(), false, true);
         file_ = Handle(H5Fcreate(temporary_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
                        H5Fclose);
         if (!file_.ok()) {
             return libraryReason();
         }
         const hid_t f = file_.get();
-        const hsize_t grow = H5S_UNLIMITED;
-        slices_ = dataset(f, "slices", H5T_IEEE_F32LE, {0, SIZE, SIZE}, {grow, SIZE, SIZE},
-                          {1, SIZE, SIZE}, "frame z y");
-        axis_ = dataset(f, "axis", H5T_IEEE_F32LE, {0, SIZE}, {grow, SIZE}, {1, SIZE}, "frame z");
-        frame_ = dataset(f, "frame", H5T_STD_I32LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        direction_ =
-            dataset(f, "time_direction", H5T_STD_I8LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        source_ = dataset(f, "source_active", H5T_STD_U8LE, {0}, {grow}, {SCALAR_CHUNK}, "frame");
-        views_ = Handle(H5Gcreate2(f, "frames", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
-        levels_ = Handle(H5Gcreate2(f, "levels", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+        // Every object and attribute is made now: a file that readers follow takes no new one.
+        slices_ = rows("slices", H5T_IEEE_F32LE, 2, "frame z y");
+        axis_ = rows("axis", H5T_IEEE_F32LE, 1, "frame z");
+        frame_ = rows("frame", H5T_STD_I32LE, 0, "frame");
+        direction_ = rows("time_direction", H5T_STD_I8LE, 0, "frame");
+        source_ = rows("source_active", H5T_STD_U8LE, 0, "frame");
         if (!slices_.ok() || !axis_.ok() || !frame_.ok() || !direction_.ok() || !source_.ok() ||
-            !views_.ok() || !levels_.ok()) {
+            H5DSset_scale(frame_.get(), "frame") < 0 ||
+            !writeStringAttribute(frame_.get(), "long_name", "frame number, counted from 0") ||
+            !writeStringAttribute(frame_.get(), "units", "frames") ||
+            !indexScale(z_, "z", "plane z of level[z][y][x]: the slice view's window column") ||
+            !indexScale(y_, "y", "row y of level[z][y][x]: the slice view's window row") ||
+            !describe(slices_, {&frame_, &z_, &y_},
+                      "the medium's level on the plane x = " + std::to_string(DATA_SLICE_COLUMN),
+                      nullptr) ||
+            !describe(axis_, {&frame_, &z_},
+                      "the medium's level on the line y = x = " + std::to_string(MEDIUM_CENTER),
+                      nullptr) ||
+            !describe(direction_, {&frame_}, "direction of time: 1 forward, -1 reversed", "") ||
+            !describe(source_, {&frame_}, "1 while the source acts on the frame", "")) {
             return libraryReason();
+        }
+        if (!options_.volumeFrames.empty()) {
+            const hsize_t grow = H5S_UNLIMITED;
+            levelFrame_ = dataset(f, "level_frame", H5T_STD_I32LE, {0}, {grow}, {SCALAR_CHUNK},
+                                  "level_frame");
+            // One plane a chunk, so that a plane of a level reads on its own.
+            levels_ = dataset(f, "levels", H5T_IEEE_F32LE, {0, SIZE, SIZE, SIZE},
+                              {grow, SIZE, SIZE, SIZE}, {1, 1, SIZE, SIZE}, "level_frame z y x");
+            if (!levelFrame_.ok() || !levels_.ok() ||
+                H5DSset_scale(levelFrame_.get(), "level_frame") < 0 ||
+                !writeStringAttribute(levelFrame_.get(), "long_name",
+                                      "frame number of a whole level") ||
+                !writeStringAttribute(levelFrame_.get(), "units", "frames") ||
+                !indexScale(x_, "x", "column x of level[z][y][x], fastest in memory") ||
+                !describe(levels_, {&levelFrame_, &z_, &y_, &x_},
+                          "the medium's whole level at a frame of --volume", nullptr)) {
+                return libraryReason();
+            }
         }
         std::vector<std::string> commandLine{RECORDER_NAME};
         commandLine.insert(commandLine.end(), options_.arguments.begin(), options_.arguments.end());
@@ -518,23 +412,24 @@ private:
             writeStringAttribute(f, "kernel", stencilKernelName(stencilKernelInUse())) &&
             writeStringAttribute(f, "command_line", shellWords(commandLine));
         if (!described || !probes_.create(f, options_.probes, options_.frames.first) ||
-            H5Fflush(f, H5F_SCOPE_LOCAL) < 0) {
+            H5Fflush(f, H5F_SCOPE_LOCAL) < 0 || H5Fstart_swmr_write(f) < 0) {
             return libraryReason();
         }
         return {};
     }
 
-    // Grows a dataset of frames by one and writes the new frame's row from values.
+    // Grows a dataset of rows by one and writes the new row from values; a row has rank - 1
+    // axes of the medium's width, or none.
     static bool appendRow(const Handle& set, hid_t memoryType, const void* values, hsize_t row,
                           hsize_t width, int rank)
     {
-        const std::array<hsize_t, 3> extent{row + 1, width, width};
+        std::array<hsize_t, 4> extent{row + 1, width, width, width};
         if (H5Dset_extent(set.get(), extent.data()) < 0) {
             return false;
         }
         const Handle file(H5Dget_space(set.get()), H5Sclose);
-        const std::array<hsize_t, 3> start{row, 0, 0};
-        const std::array<hsize_t, 3> count{1, width, width};
+        const std::array<hsize_t, 4> start{row, 0, 0, 0};
+        std::array<hsize_t, 4> count{1, width, width, width};
         if (!file.ok() || H5Sselect_hyperslab(file.get(), H5S_SELECT_SET, start.data(), nullptr,
                                               count.data(), nullptr) < 0) {
             return false;
@@ -544,106 +439,76 @@ private:
                H5Dwrite(set.get(), memoryType, memory.get(), file.get(), H5P_DEFAULT, values) >= 0;
     }
 
-    // A dataset of its own for one frame's row of a dataset of frames, holding no data: what
-    // the description points ParaView at, one per step.
-    bool view(hid_t group, const char* name, const char* source, hsize_t row, bool plane)
-    {
-        const Handle virtualSpace = plane ? space({SIZE, SIZE}) : space({SIZE});
-        const Handle sourceSpace = plane ? space({row + 1, SIZE, SIZE}) : space({row + 1, SIZE});
-        const std::array<hsize_t, 3> start{row, 0, 0};
-        const std::array<hsize_t, 3> count{1, SIZE, SIZE};
-        const Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-        if (H5Sselect_hyperslab(sourceSpace.get(), H5S_SELECT_SET, start.data(), nullptr,
-                                count.data(), nullptr) < 0 ||
-            H5Pset_virtual(properties.get(), virtualSpace.get(), ".", source, sourceSpace.get()) <
-                0) {
-            return false;
-        }
-        const Handle set(H5Dcreate2(group, name, H5T_IEEE_F32LE, virtualSpace.get(), H5P_DEFAULT,
-                                    properties.get(), H5P_DEFAULT),
-                         H5Dclose);
-        return set.ok();
-    }
-
     bool append(const WrittenFrame& frame)
     {
         const hsize_t row = frames_.size();
         const std::int32_t number = frame.frame;
-        const std::int8_t direction = static_cast<std::int8_t>(frame.timeDirection);
+        const std::int8_t direction = frame.drawn.timeReversed ? -1 : 1;
         const std::uint8_t source = frame.drawn.sourceActive ? 1 : 0;
         std::array<float, MEDIUM_SIZE> axis{};
         for (int z = 0; z < MEDIUM_SIZE; ++z) {
             axis[z] = frame.slice[static_cast<std::size_t>(z) * MEDIUM_SIZE + MEDIUM_CENTER];
         }
-        if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice, row, SIZE, 3) ||
-            !appendRow(axis_, H5T_NATIVE_FLOAT, axis.data(), row, SIZE, 2) ||
-            !appendRow(frame_, H5T_NATIVE_INT32, &number, row, 1, 1) ||
-            !appendRow(direction_, H5T_NATIVE_INT8, &direction, row, 1, 1) ||
-            !appendRow(source_, H5T_NATIVE_UINT8, &source, row, 1, 1)) {
-            return false;
-        }
-        const std::string name = frameName("frame_", frame.frame);
-        const Handle group(
-            H5Gcreate2(views_.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
-            H5Gclose);
-        if (!group.ok() || !view(group.get(), "slice", "/slices", row, true) ||
-            !view(group.get(), "axis", "/axis", row, false)) {
-            return false;
-        }
         if (frame.level != nullptr) {
-            const Handle level = dataset(levels_.get(), name.c_str(), H5T_IEEE_F32LE,
-                                         {SIZE, SIZE, SIZE}, {}, {}, "z y x");
-            if (!level.ok() || H5Dwrite(level.get(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL,
-                                        H5P_DEFAULT, frame.level) < 0) {
+            if (!levels_.ok()) {
                 return false;
             }
+            const hsize_t level = levelFrames_.size();
+            const std::int32_t levelNumber = frame.frame;
+            if (!appendRow(levels_, H5T_NATIVE_FLOAT, frame.level, level, SIZE, 4) ||
+                !appendRow(levelFrame_, H5T_NATIVE_INT32, &levelNumber, level, 1, 1)) {
+                return false;
+            }
+        }
+        // The frame's number last: a reader that follows the file counts the rows by it.
+        if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice, row, SIZE, 3) ||
+            !appendRow(axis_, H5T_NATIVE_FLOAT, axis.data(), row, SIZE, 2) ||
+            !appendRow(direction_, H5T_NATIVE_INT8, &direction, row, 1, 1) ||
+            !appendRow(source_, H5T_NATIVE_UINT8, &source, row, 1, 1) ||
+            !appendRow(frame_, H5T_NATIVE_INT32, &number, row, 1, 1)) {
+            return false;
         }
         return H5Fflush(file_.get(), H5F_SCOPE_LOCAL) >= 0;
     }
 
-    // After a failed frame: the datasets shrink back to the frames completed, and what the
-    // failed one had made goes. Answers false when a dataset could not shrink.
+    // Whether the frame (or bytes more) and the file's closing leave the file below the
+    // largest size it may have: a file cut short by a file-size limit could not be closed, so
+    // a frame that would take it there is not begun.
+    bool fits(const WrittenFrame& frame) const
+    {
+        return fits(FRAME_BYTES + (frame.level != nullptr ? sizeof(Field) : 0));
+    }
+
+    bool fits(std::uint64_t bytes) const
+    {
+        if (largest_ == UINT64_MAX) {
+            return true;
+        }
+        hsize_t size = 0;
+        if (H5Fget_filesize(file_.get(), &size) < 0) {
+            return false;
+        }
+        const std::uint64_t need = bytes + CLOSING_BYTES;
+        return size <= largest_ && need <= largest_ - size;
+    }
+
+    // After a failed frame: the datasets shrink back to the frames completed. Answers false
+    // when a dataset could not shrink.
     bool trimToCompleted()
     {
         bool trimmed = true;
         const hsize_t rows = frames_.size();
-        for (const Handle* set : {&slices_, &axis_, &frame_, &direction_, &source_}) {
-            const std::array<hsize_t, 3> extent{rows, SIZE, SIZE};
+        const hsize_t levels = levelFrames_.size();
+        for (const Handle* set :
+             {&slices_, &axis_, &frame_, &direction_, &source_, &levels_, &levelFrame_}) {
             if (set->ok()) {
-                const Handle shape(H5Dget_space(set->get()), H5Sclose);
-                const int rank = H5Sget_simple_extent_ndims(shape.get());
-                std::array<hsize_t, 3> wanted = extent;
-                if (rank == 1) {
-                    wanted = {rows, 0, 0};
-                }
-                trimmed = H5Dset_extent(set->get(), wanted.data()) >= 0 && trimmed;
+                const std::array<hsize_t, 4> extent{
+                    set == &levels_ || set == &levelFrame_ ? levels : rows, SIZE, SIZE, SIZE};
+                trimmed = H5Dset_extent(set->get(), extent.data()) >= 0 && trimmed;
             }
         }
         trimmed = probes_.keepThrough(frames_.empty() ? -1 : frames_.back()) && trimmed;
-        // Names past the last completed frame: the failed frame's views and level.
-        for (const Handle* group : {&views_, &levels_}) {
-            H5G_info_t info{};
-            if (!group->ok() || H5Gget_info(group->get(), &info) < 0) {
-                continue;
-            }
-            for (hsize_t i = info.nlinks; i-- > 0;) {
-                char name[64];
-                if (H5Lget_name_by_idx(group->get(), ".", H5_INDEX_NAME, H5_ITER_NATIVE, i, name,
-                                       sizeof name, H5P_DEFAULT) < 0) {
-                    continue;
-                }
-                const int frame = std::atoi(name + std::strlen("frame_"));
-                const bool completed =
-                    group == &views_
-                        ? std::find(frames_.begin(), frames_.end(), frame) != frames_.end()
-                        : std::find(levelFrames_.begin(), levelFrames_.end(), frame) !=
-                              levelFrames_.end();
-                if (!completed) {
-                    H5Ldelete(group->get(), name, H5P_DEFAULT);
-                }
-            }
-        }
-        noted.clear();
+        forgetLibraryFailure();
         return trimmed;
     }
 
@@ -651,8 +516,8 @@ private:
     bool closeAll()
     {
         bool closed = true;
-        for (Handle* handle :
-             {&slices_, &axis_, &frame_, &direction_, &source_, &views_, &levels_}) {
+        for (Handle* handle : {&slices_, &axis_, &frame_, &direction_, &source_, &z_, &y_, &x_,
+                               &levels_, &levelFrame_}) {
             closed = handle->reset() && closed;
         }
         closed = probes_.close() && closed;
@@ -662,28 +527,38 @@ private:
     // Closes the file, writes its description, and puts both under their names.
     std::string commit()
     {
+        // The room kept goes first: the close may need it when the disk has filled meanwhile.
+        freeReserve();
         if (!closeAll()) {
             const std::string error = "cannot write " + path_ + ": " + libraryReason();
             discard();
             return error;
         }
-        if (!reserve_.empty()) {
-            unlink(reserve_.c_str());
-            reserve_.clear();
-        }
         const std::string xdmfPath = xdmfNameFor(path_);
-        const std::string text = dataXdmf(dataName_, frames_, levelFrames_);
-        const int fd = open(xdmfTemporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const bool written = fd >= 0 && writeAll(fd, text.data(), text.size());
-        const int writeError = errno;
-        if (fd >= 0 && close(fd) != 0 && written) {
-            const std::string error = "cannot write " + xdmfPath + ": " + std::strerror(errno);
+        if (std::string error = writeDescription(xdmfTemporary_, dataXdmf(dataName_, frames_));
+            !error.empty()) {
             discard();
-            return error;
+            return "cannot write " + xdmfPath + ": " + error;
         }
-        if (!written) {
-            discard();
-            return "cannot write " + xdmfPath + ": " + std::strerror(writeError);
+        const std::string levelsPath = levelsXdmfNameFor(path_);
+        if (!levelsXdmfTemporary_.empty()) {
+            if (std::string error =
+                    writeDescription(levelsXdmfTemporary_, levelsXdmf(dataName_, levelFrames_));
+                !error.empty()) {
+                discard();
+                return "cannot write " + levelsPath + ": " + error;
+            }
+        }
+        // The last run's description goes before the new data takes its name, so that a
+        // failure between the two renames leaves the data without a description, never beside
+        // one of other frames.
+        for (const auto& [target, path] :
+             {std::pair{&xdmfTarget_, &xdmfPath}, std::pair{&levelsXdmfTarget_, &levelsPath}}) {
+            if (unlink(target->c_str()) != 0 && errno != ENOENT) {
+                const std::string error = "cannot write " + *path + ": " + std::strerror(errno);
+                discard();
+                return error;
+            }
         }
         if (const int error = commitTemporary(temporary_, target_); error != 0) {
             temporary_.clear();
@@ -693,22 +568,58 @@ private:
         temporary_.clear();
         if (const int error = commitTemporary(xdmfTemporary_, xdmfTarget_); error != 0) {
             xdmfTemporary_.clear();
-            return "cannot write " + xdmfPath + ": " + std::strerror(error);
+            return "cannot write " + xdmfPath + ": " + std::strerror(error) + " (" + path_ +
+                   " was written without it)";
         }
         xdmfTemporary_.clear();
+        if (!levelsXdmfTemporary_.empty()) {
+            if (const int error = commitTemporary(levelsXdmfTemporary_, levelsXdmfTarget_);
+                error != 0) {
+                levelsXdmfTemporary_.clear();
+                return "cannot write " + levelsPath + ": " + std::strerror(error);
+            }
+            levelsXdmfTemporary_.clear();
+        }
         return {};
+    }
+
+    // Writes text into the description's temporary file; answers the system's reason when
+    // that failed.
+    static std::string writeDescription(const std::string& temporary, const std::string& text)
+    {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool written = fd >= 0 && writeAll(fd, text.data(), text.size());
+        const int writeError = errno;
+        if (fd >= 0 && close(fd) != 0 && written) {
+            return std::strerror(errno);
+        }
+        return written ? std::string() : std::strerror(writeError);
+    }
+
+    void freeReserve()
+    {
+        if (!reserve_.empty()) {
+            removeTemporary(reserve_);
+            reserve_.clear();
+        }
     }
 
     // Nothing of this output stays.
     void discard()
     {
+        freeReserve();
         closeAll();
-        noted.clear();
-        for (std::string* path : {&temporary_, &xdmfTemporary_, &reserve_}) {
+        forgetLibraryFailure();
+        for (std::string* path : {&temporary_, &xdmfTemporary_, &levelsXdmfTemporary_, &reserve_}) {
             if (!path->empty()) {
-                unlink(path->c_str());
+                removeTemporary(*path);
                 path->clear();
             }
+        }
+        // A folder made for a run that kept nothing goes again.
+        if (folderCreated_) {
+            rmdir(folder_.c_str());
+            folderCreated_ = false;
         }
     }
 
@@ -718,19 +629,27 @@ private:
     std::string xdmfTarget_;
     std::string temporary_;
     std::string xdmfTemporary_;
+    std::string levelsXdmfTarget_;  // the whole levels' description, with --volume
+    std::string levelsXdmfTemporary_;
     std::string reserve_;
     std::string dataName_;
+    std::string folder_;  // the data file's folder, when its name has one
+    bool folderCreated_ = false;
     Handle file_;
     Handle slices_;
     Handle axis_;
     Handle frame_;
     Handle direction_;
     Handle source_;
-    Handle views_;
+    Handle z_;
+    Handle y_;
+    Handle x_;
     Handle levels_;
+    Handle levelFrame_;
     ProbeDataset probes_;
-    std::vector<int> frames_;       // the frames completed, in order
-    std::vector<int> levelFrames_;  // those of them with a whole level
+    std::uint64_t largest_ = UINT64_MAX;  // the largest size the data file may have
+    std::vector<int> frames_;             // the frames completed, in order
+    std::vector<int> levelFrames_;        // those of them with a whole level
     std::string keptError_;
 };
 

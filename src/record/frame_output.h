@@ -13,9 +13,8 @@
 
 // A frame that the recorder writes, as the writing thread hands it to every output.
 struct WrittenFrame {
-    int frame = 0;                                   // counted from 0, whatever the counter says
-    RunState drawn;                                  // the counter and source flag drawn with
-    int timeDirection = 1;                           // 1 while time runs forward, -1 reversed
+    int frame = 0;   // counted from 0, whatever the counter says
+    RunState drawn;  // the counter, source flag and direction of time drawn with
     const std::vector<std::uint8_t>* rgb = nullptr;  // the picture, packed red, green, blue
     int width = 0;                                   // of the picture, in pixels
     int height = 0;

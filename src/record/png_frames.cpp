@@ -32,9 +32,21 @@ std::string writePngFrame(const std::string& folder, int frame,
     if (file == nullptr) {
         const std::string error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
-        unlink(temporary.c_str());
+        removeTemporary(temporary);
         return error;
     }
+    // Whatever the encoding throws, the temporary file goes.
+    struct Unfinished {
+        std::FILE*& file;
+        const std::string& temporary;
+        ~Unfinished()
+        {
+            if (file != nullptr) {
+                std::fclose(file);
+                removeTemporary(temporary);
+            }
+        }
+    } unfinished{file, temporary};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -46,8 +58,9 @@ std::string writePngFrame(const std::string& folder, int frame,
     const bool flushed = encoded && std::fflush(file) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
+    file = nullptr;
     if (!encoded || !flushed || !closed) {
-        unlink(temporary.c_str());
+        removeTemporary(temporary);
         if (!encoded) {
             const std::string why =
                 image.message[0] != '\0' ? image.message : std::strerror(writeError);

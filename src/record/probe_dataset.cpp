@@ -1,6 +1,10 @@
 // The probes' datasets of the data file, through libhdf5.
 #include "record/probe_dataset.h"
 
+#include "record/hdf5_calls.h"
+
+#include <hdf5_hl.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,26 +15,6 @@ namespace {
 // Rows go in chunks of about this many bytes, so that a long run's series reads in few chunks
 // and a frame's row costs no chunk of its own.
 constexpr hsize_t CHUNK_BYTES = 64 * 1024;
-
-bool writeText(hid_t on, const char* name, const std::string& value)
-{
-    const hid_t type = H5Tcopy(H5T_C_S1);
-    const hid_t scalar = H5Screate(H5S_SCALAR);
-    bool written = type >= 0 && scalar >= 0 && H5Tset_size(type, value.size()) >= 0 &&
-                   H5Tset_strpad(type, H5T_STR_NULLTERM) >= 0;
-    if (written) {
-        const hid_t attribute = H5Acreate2(on, name, type, scalar, H5P_DEFAULT, H5P_DEFAULT);
-        written = attribute >= 0 && H5Awrite(attribute, type, value.c_str()) >= 0;
-        written = (attribute < 0 || H5Aclose(attribute) >= 0) && written;
-    }
-    if (scalar >= 0) {
-        H5Sclose(scalar);
-    }
-    if (type >= 0) {
-        H5Tclose(type);
-    }
-    return written;
-}
 
 // A dataset growing along its first axis, one row at a time, chunked by rows.
 hid_t growing(hid_t file, const char* name, hid_t type, int rank, hsize_t width, hsize_t rowBytes)
@@ -101,19 +85,62 @@ bool ProbeDataset::create(hid_t file, const std::vector<ProbeCell>& cells, int f
     bool made =
         values_ >= 0 && frames_ >= 0 && where >= 0 &&
         H5Dwrite(where, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, indices.data()) >= 0 &&
-        writeText(where, "axes", "probe zyx") &&
-        writeText(where, "columns", "z y x: probes[:, k] = level[z][y][x]") &&
-        writeText(values_, "axes", "probe_frame probe") &&
-        writeText(values_, "rows",
-                  "one per frame from the first frame written to the last, written or "
-                  "not: probes[i] is frame probe_frame[i] = " +
-                      std::to_string(firstFrame) + " + i") &&
-        writeText(frames_, "axes", "probe_frame");
+        writeStringAttribute(where, "axes", "probe zyx") &&
+        writeStringAttribute(where, "columns", "z y x: probes[:, k] = level[z][y][x]") &&
+        writeStringAttribute(values_, "axes", "probe_frame probe") &&
+        writeStringAttribute(values_, "rows",
+                             "one per frame from the first frame written to the last, written or "
+                             "not: probes[i] is frame probe_frame[i] = " +
+                                 std::to_string(firstFrame) + " + i") &&
+        writeStringAttribute(frames_, "axes", "probe_frame");
+    made = made && nameAxes(file, where, indices.size() / 3);
     made = (where < 0 || H5Dclose(where) >= 0) && made;
     if (space >= 0) {
         H5Sclose(space);
     }
     return made;
+}
+
+bool ProbeDataset::nameAxes(hid_t file, hid_t cells, hsize_t points)
+{
+    // probe: the probes' numbers, 0 on; zyx: the three indices of a cell, a dimension with no
+    // values of its own (netCDF's words for it, which its readers look for).
+    const std::array<hsize_t, 1> count{points};
+    const std::array<hsize_t, 1> three{3};
+    const Handle countSpace(H5Screate_simple(1, count.data(), nullptr), H5Sclose);
+    const Handle threeSpace(H5Screate_simple(1, three.data(), nullptr), H5Sclose);
+    const Handle numbers(H5Dcreate2(file, "probe", H5T_STD_I32LE, countSpace.get(), H5P_DEFAULT,
+                                    H5P_DEFAULT, H5P_DEFAULT),
+                         H5Dclose);
+    const Handle zyx(H5Dcreate2(file, "zyx", H5T_STD_I32LE, threeSpace.get(), H5P_DEFAULT,
+                                H5P_DEFAULT, H5P_DEFAULT),
+                     H5Dclose);
+    std::vector<std::int32_t> order(points);
+    for (hsize_t k = 0; k < points; ++k) {
+        order[k] = static_cast<std::int32_t>(k);
+    }
+    const std::array<std::int32_t, 3> axes{0, 1, 2};
+    return numbers.ok() && zyx.ok() &&
+           H5Dwrite(numbers.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, order.data()) >=
+               0 &&
+           H5Dwrite(zyx.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, axes.data()) >= 0 &&
+           H5DSset_scale(frames_, "probe_frame") >= 0 &&
+           H5DSset_scale(numbers.get(), "probe") >= 0 &&
+           H5DSset_scale(zyx.get(), "This is a netCDF dimension but not a netCDF variable.") >= 0 &&
+           H5DSattach_scale(values_, frames_, 0) >= 0 &&
+           H5DSattach_scale(values_, numbers.get(), 1) >= 0 &&
+           H5DSattach_scale(cells, numbers.get(), 0) >= 0 &&
+           H5DSattach_scale(cells, zyx.get(), 1) >= 0 &&
+           writeStringAttribute(frames_, "long_name", "frame number of a row of probes") &&
+           writeStringAttribute(frames_, "units", "frames") &&
+           writeStringAttribute(numbers.get(), "long_name",
+                                "probe number, in the order --probe gave them") &&
+           writeStringAttribute(values_, "long_name", "the medium's level at the probed cells") &&
+           writeStringAttribute(values_, "comment",
+                                "no physical unit: the medium's own values, as it holds them, "
+                                "bit for bit") &&
+           writeStringAttribute(cells, "long_name", "z, y, x of each probed cell") &&
+           writeStringAttribute(cells, "units", "cells");
 }
 
 bool ProbeDataset::append(int frame, const float* values)

@@ -9,8 +9,8 @@
 #include <vector>
 
 // In the file: probes (frames x points, float32, growing), probe_frame (the frame of each row,
-// int32) and probe_cells (points x 3, int32: z, y, x of level[z][y][x]). A file without probes
-// has none of them.
+// int32) and probe_cells (points x 3, int32: z, y, x of level[z][y][x]), their axes named by
+// the dimension scales probe_frame, probe and zyx. A file without probes has none of them.
 class ProbeDataset {
 public:
     ProbeDataset() = default;
@@ -33,6 +33,9 @@ public:
     bool close();
 
 private:
+    // Makes the axes' dimension scales (probe_frame, probe, zyx) and says what each holds.
+    bool nameAxes(hid_t file, hid_t cells, hsize_t points);
+
     hid_t values_ = -1;
     hid_t frames_ = -1;
     hsize_t points_ = 0;

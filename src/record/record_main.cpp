@@ -17,10 +17,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -88,8 +91,8 @@ public:
         catchStopSignals();
         MemoryNeeds outputNeeds;
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
+            prepared_ = i + 1;  // a refusal or a throw removes its own reservations too
             if (const std::string error = outputs_[i]->prepare(); !error.empty()) {
-                prepared_ = i + 1;  // its own reservations go too
                 return refuse(EXIT_BAD_REQUEST, error);
             }
             outputNeeds.memory += outputs_[i]->needs().memory;
@@ -100,6 +103,9 @@ public:
                 recorderNeeds(stepThreadCount(), threadStackBytes(), outputNeeds));
             !shortage.empty()) {
             return refuse(EXIT_RUN_FAILED, shortage);
+        }
+        if (const std::string error = watchForSecondSignal(); !error.empty()) {
+            return refuse(EXIT_RUN_FAILED, error);
         }
         // The same pictures as the window: its pixel layout, the same mark surface and labels.
         // No video subsystem, so no display is needed.
@@ -140,9 +146,8 @@ public:
             probes_.emplace(MEDIUM_SIZE, options_.probes);
             swept.probes = &*probes_;
         }
-        swept.present = [this](int frame, SDL_Surface* screen, const RunState& drawn,
-                               const PresentedCells& cells) {
-            return present(frame, screen, drawn, cells);
+        swept.present = [this](const GatheredFrame& frame, SDL_Surface* screen) {
+            return present(frame, screen);
         };
         runSweptFrames(screen_, art_.markSurface, art_.labels, swept);
         messages_.endProgress();
@@ -153,15 +158,7 @@ public:
     int finish()
     {
         if (!failure_.empty()) {
-            std::string kept;
-            for (const auto& output : outputs_) {
-                output->abandon();
-                if (const std::string clause = output->kept(); !clause.empty()) {
-                    kept += "; " + clause;
-                }
-            }
-            messages_.say(failure_ + kept);
-            return EXIT_RUN_FAILED;
+            return abandonAll();
         }
         std::string finishError;
         for (const auto& output : outputs_) {
@@ -186,6 +183,14 @@ public:
         return 0;
     }
 
+    // After a throw anywhere in the recording: the outputs prepared are abandoned as after a
+    // failed write. Answers the exit status.
+    int fail(const std::string& why)
+    {
+        failure_ = why;
+        return abandonAll();
+    }
+
     ~Recording()
     {
         for (SDL_Surface* surface : art_.labels.surfaces) {
@@ -199,6 +204,20 @@ public:
     Recording& operator=(const Recording&) = delete;
 
 private:
+    // Abandons the outputs prepared and says the failure with what each keeps.
+    int abandonAll()
+    {
+        std::string kept;
+        for (std::size_t i = 0; i < prepared_ && i < outputs_.size(); ++i) {
+            outputs_[i]->abandon();
+            if (const std::string clause = outputs_[i]->kept(); !clause.empty()) {
+                kept += "; " + clause;
+            }
+        }
+        messages_.say(failure_ + kept);
+        return EXIT_RUN_FAILED;
+    }
+
     // A refusal before any frame: the outputs prepared so far leave nothing behind.
     int refuse(int status, const std::string& line)
     {
@@ -213,14 +232,14 @@ private:
     // written, then the frame's command. After a stop signal or a failure no frame is written,
     // and the command is quit: no call of sweeps starts after it, so the medium goes on by the
     // call under way at most.
-    Command present(int frame, SDL_Surface* screen, const RunState& drawn,
-                    const PresentedCells& cells)
+    Command present(const GatheredFrame& gathered, SDL_Surface* screen)
     {
+        const int frame = gathered.plan.frame;
         frame_ = frame;
-        if (cells.probed != nullptr && stopSignal() == 0 && failure_.empty() &&
+        if (gathered.probed != nullptr && stopSignal() == 0 && failure_.empty() &&
             frame >= options_.frames.first) {
             for (const auto& output : outputs_) {
-                if (failure_ = output->probe(frame, cells.probed); !failure_.empty()) {
+                if (failure_ = output->probe(frame, gathered.probed); !failure_.empty()) {
                     break;
                 }
             }
@@ -229,13 +248,12 @@ private:
             surfaceToRgb(screen, rgb_);
             WrittenFrame written;
             written.frame = frame;
-            written.drawn = drawn;
-            written.timeDirection = timeDirection_;
+            written.drawn = gathered.plan.drawn;
             written.rgb = &rgb_;
             written.width = screen->w;
             written.height = screen->h;
-            written.slice = cells.slice;
-            written.level = cells.level;
+            written.slice = gathered.slice;
+            written.level = gathered.level;
             for (const auto& output : outputs_) {
                 if (failure_ = output->write(written); !failure_.empty()) {
                     break;
@@ -248,11 +266,6 @@ private:
                 last_ = frame;
                 ++written_;
             }
-        }
-        // The direction of the next frame's level, as its step and count leave it.
-        RunState next = drawn;
-        if (advanceRunState(next, recorderCommand(options_, frame, false)).reversed) {
-            timeDirection_ = -timeDirection_;
         }
         if (showProgress_) {
             const double seconds =
@@ -274,7 +287,6 @@ private:
     bool showProgress_ = false;
     std::chrono::steady_clock::time_point start_;
     std::vector<std::uint8_t> rgb_;
-    int timeDirection_ = 1;
     int frame_ = -1;  // the frame presented last, counted from 0 whatever the counter says
     int written_ = 0;
     int first_ = -1;
@@ -282,9 +294,38 @@ private:
     std::string failure_;
 };
 
-}  // namespace
+// What was thrown, as the clause that begins the failure's line.
+std::string thrownReason(const std::exception_ptr& thrown)
+{
+    std::string reason;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    } catch (const std::exception& error) {
+        reason = std::string("an unexpected failure: ") + error.what();
+    } catch (...) {
+        reason = "an unexpected failure";
+    }
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    return reason;
+}
 
-int main(int argc, char** argv)
+int record(const RecordOptions& options)
+{
+    Recording recording(options);
+    try {
+        if (const int status = recording.prepare(); status != 0) {
+            return status;
+        }
+        recording.run();
+        return recording.finish();
+    } catch (...) {
+        return recording.fail(thrownReason(std::current_exception()));
+    }
+}
+
+int runCommandLine(int argc, char** argv)
 {
     const ParsedCommandLine parsed =
         parseRecordCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -301,10 +342,19 @@ int main(int argc, char** argv)
     case ParsedCommandLine::Action::Record:
         break;
     }
-    Recording recording(parsed.options);
-    if (const int status = recording.prepare(); status != 0) {
-        return status;
+    return record(parsed.options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A throw before any output is prepared leaves nothing to abandon.
+    try {
+        return runCommandLine(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", RECORDER_NAME,
+                     thrownReason(std::current_exception()).c_str());
+        return EXIT_RUN_FAILED;
     }
-    recording.run();
-    return recording.finish();
 }

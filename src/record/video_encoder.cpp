@@ -3,6 +3,7 @@
 
 #include "medium/medium.h"
 #include "record/frame_output.h"
+#include "record/stop_signal.h"
 #include "system/output_files.h"
 
 #include <cerrno>
@@ -180,6 +181,7 @@ std::string startVideoEncoder(const std::string& ffmpeg, int width, int height, 
         return "cannot start " + ffmpeg + ": " + std::strerror(error);
     }
     video.input = pipeEnds[1];
+    setChildGroup(video.pid);
     return {};
 }
 
@@ -200,9 +202,10 @@ std::string finishVideo(VideoEncoder& video)
     close(video.input);
     video.input = -1;
     const int status = waitFor(video.pid);
+    setChildGroup(0);
     video.pid = -1;
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        unlink(video.temporaryPath.c_str());
+        removeTemporary(video.temporaryPath);
         return "cannot write " + video.finalPath + ": ffmpeg failed, " + describeStatus(status);
     }
     if (const int error = commitTemporary(video.temporaryPath, video.finalPath); error != 0) {
@@ -218,16 +221,27 @@ void abandonVideo(VideoEncoder& video)
         video.input = -1;
     }
     if (video.pid > 0) {
-        kill(video.pid, SIGTERM);
+        // The whole group, and at once: the film is dropped, and an ffmpeg that hangs would
+        // hold the recorder up.
+        kill(-video.pid, SIGKILL);
         waitFor(video.pid);
+        setChildGroup(0);
         video.pid = -1;
     }
     if (!video.temporaryPath.empty()) {
-        unlink(video.temporaryPath.c_str());
+        removeTemporary(video.temporaryPath);
     }
 }
 
 namespace {
+
+// The most that the frames ffmpeg holds back (the encoder's look-ahead and threads) and its
+// closing can add to the film: each frame at most its size as 4:2:0 before encoding, and the
+// index at the end a few bytes a frame.
+constexpr std::uint64_t HELD_BACK_FRAMES = 64;
+constexpr std::uint64_t FILM_FRAME_BYTES = MEDIUM_SIZE * MEDIUM_SIZE * 3 / 2;
+constexpr std::uint64_t INDEX_BYTES_PER_FRAME = 64;
+constexpr std::uint64_t CLOSING_BYTES = 1024 * 1024;
 
 // ffmpeg, a process of its own: its memory counts against the same machine and control group as
 // the recorder's (measured: docs/memory.md).
@@ -248,12 +262,27 @@ public:
         if (std::string error = reserveVideoFile(path_, video_); !error.empty()) {
             return error;
         }
+        if (const int fd = open(video_.temporaryPath.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            largest_ = largestFileSize(fd);
+            close(fd);
+        }
         return startVideoEncoder(ffmpeg, MEDIUM_SIZE, MEDIUM_SIZE, fps_, video_);
     }
 
     std::string write(const WrittenFrame& frame) override
     {
-        return writeVideoFrame(video_, *frame.rgb);
+        if (!fits()) {
+            atLimit_ = true;
+            return "cannot write " + path_ + ": " + std::strerror(EFBIG);
+        }
+        if (std::string error = writeVideoFrame(video_, *frame.rgb); !error.empty()) {
+            return error;
+        }
+        if (video_.framesWritten == 1) {
+            first_ = frame.frame;
+        }
+        last_ = frame.frame;
+        return {};
     }
 
     std::string finish() override
@@ -265,16 +294,54 @@ public:
         return finishVideo(video_);
     }
 
-    void abandon() override { abandonVideo(video_); }
+    // A film stopped at its size limit is closed with the frames before, which ffmpeg still
+    // has room to finish; after any other failure it is dropped.
+    void abandon() override
+    {
+        if (atLimit_ && video_.framesWritten > 0 && video_.pid > 0) {
+            kept_ = finishVideo(video_).empty();
+            return;
+        }
+        abandonVideo(video_);
+    }
 
-    std::string kept() const override { return "no film was written"; }
+    std::string kept() const override
+    {
+        if (!kept_) {
+            return "no film was written";
+        }
+        return "in " + path_ + ": " + keptFramesClause(video_.framesWritten, first_, last_);
+    }
 
     MemoryNeeds needs() const override { return {FFMPEG_MEMORY, 0}; }
 
 private:
+    // Whether ffmpeg can take one more frame and close the film below the largest size the
+    // film may have: at the limit it would fail with its own lines, and the film be lost.
+    bool fits() const
+    {
+        if (largest_ == UINT64_MAX) {
+            return true;
+        }
+        struct stat info {};
+        if (stat(video_.temporaryPath.c_str(), &info) != 0) {
+            return false;
+        }
+        const auto frames = static_cast<std::uint64_t>(video_.framesWritten) + 1;
+        const std::uint64_t need = (HELD_BACK_FRAMES + 1) * FILM_FRAME_BYTES +
+                                   frames * INDEX_BYTES_PER_FRAME + CLOSING_BYTES;
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        return size <= largest_ && need <= largest_ - size;
+    }
+
     std::string path_;
     int fps_;
     VideoEncoder video_;
+    std::uint64_t largest_ = UINT64_MAX;  // the largest size the film may have
+    bool atLimit_ = false;                // a frame was refused for the film's size limit
+    bool kept_ = false;                   // the film was closed with the frames before
+    int first_ = -1;
+    int last_ = -1;
 };
 
 }  // namespace

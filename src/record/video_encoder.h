@@ -38,5 +38,5 @@ std::string writeVideoFrame(VideoEncoder& video, const std::vector<std::uint8_t>
 // On failure nothing is left behind. Answers an error line.
 std::string finishVideo(VideoEncoder& video);
 
-// Stops ffmpeg if it runs and removes the unfinished film.
+// Kills ffmpeg's process group if it runs and removes the unfinished film.
 void abandonVideo(VideoEncoder& video);

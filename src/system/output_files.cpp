@@ -7,8 +7,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -24,6 +30,21 @@ std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The temporary files that may exist now: each is noted before it is created and forgotten
+// once renamed or removed, so that every one that exists is noted.
+std::mutex temporariesLock;
+std::set<std::string>& temporaries()
+{
+    static std::set<std::string> noted;
+    return noted;
+}
+
+void forgetTemporary(const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(temporariesLock);
+    temporaries().erase(path);
 }
 
 }  // namespace
@@ -87,12 +108,19 @@ int createTemporaryBeside(const std::string& finalPath, std::string& temporaryPa
         for (const unsigned char byte : random) {
             path += LETTERS[byte % (sizeof LETTERS - 1)];
         }
+        {
+            const std::lock_guard<std::mutex> lock(temporariesLock);
+            temporaries().insert(path);
+        }
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporaryPath = path;
             return fd;
         }
-        if (errno != EEXIST) {
+        const int error = errno;
+        forgetTemporary(path);
+        if (error != EEXIST) {
+            errno = error;
             return -1;
         }
     }
@@ -126,7 +154,7 @@ std::string prepareOutputFolder(const std::string& folder, bool& created)
         return because("cannot write into the folder " + folder, error);
     }
     close(fd);
-    unlink(probe.c_str());
+    removeTemporary(probe);
     return {};
 }
 
@@ -148,7 +176,22 @@ int commitTemporary(const std::string& temporaryPath, const std::string& finalPa
     if (error != 0) {
         unlink(temporaryPath.c_str());
     }
+    forgetTemporary(temporaryPath);
     return error;
+}
+
+void removeTemporary(const std::string& path)
+{
+    unlink(path.c_str());
+    forgetTemporary(path);
+}
+
+void removeEveryTemporaryAndStop()
+{
+    temporariesLock.lock();  // never released: no temporary file is created after this
+    for (const std::string& path : temporaries()) {
+        unlink(path.c_str());
+    }
 }
 
 bool writeAll(int fd, const void* bytes, std::size_t size)
@@ -169,4 +212,32 @@ bool writeAll(int fd, const void* bytes, std::size_t size)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::uint64_t largestFileSize(int fd)
+{
+    std::uint64_t largest = UINT64_MAX;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        largest = static_cast<std::uint64_t>(limit.rlim_cur);
+    }
+    // The bits of a file's size that the file system holds (32 on FAT32, 64 on most).
+    const long bits = fpathconf(fd, _PC_FILESIZEBITS);
+    if (bits > 0 && bits < 64) {
+        largest = std::min(largest, (std::uint64_t{1} << bits) - 1);
+    }
+    return largest;
+}
+
+int reserveRoom(int fd, std::size_t size)
+{
+    int error = 0;
+    do {
+        error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    } while (error == EINTR);
+    if (error != EOPNOTSUPP) {
+        return error;
+    }
+    const std::vector<char> zeros(size);
+    return writeAll(fd, zeros.data(), zeros.size()) ? 0 : errno;
 }

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from harness import (CAPTURE, CAPTURE_SIZE, PROGRAM, WindowTestCase, pollUntil, readBmpHeader,  # noqa: E402
                      waitFor)
-from processor import runnableKernels  # noqa: E402
+from processor import kernelRefusals  # noqa: E402
 
 FONT_FILE = "DoulosSILR.ttf"
 LOSS_TIMEOUT = 20  # the program must notice within a few frames
@@ -108,21 +108,12 @@ class Environment(WindowTestCase):
                     self.assertEqual(os.listdir(work), [])
 
     def test_kernel_it_cannot_run_one_line_and_status_1_before_the_window(self):
-        runnable = runnableKernels()
-        runs = ", ".join(runnable)
-        beyond = [kernel for kernel in ("avx2", "avx512") if kernel not in runnable]
-        cases = [("avx9", f"unknown kernel; this processor runs {runs}"),
-                 ("AVX2", f"unknown kernel; this processor runs {runs}"),
-                 (beyond[0] if beyond else None,
-                  f"this processor cannot run that kernel; it runs {runs}")]
         server = self.startServer()
-        for value, reason in cases:
+        for value, reason in kernelRefusals():
             # With a display the window would open; without one, the kernel is still what is
             # reported: it is checked before anything else.
             for display in (server.display, None):
                 with self.subTest(kernel=value, display=display):
-                    if value is None:
-                        self.skipTest("this processor runs every kernel")
                     work = os.path.join(self.directory, f"{value}-{display is not None}")
                     os.mkdir(work)
                     program = self.startProgram(display, directory=work, logs=self.directory,

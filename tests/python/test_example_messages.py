@@ -21,6 +21,7 @@ runpy.run_path(sys.argv[0], run_name="__main__")
     ("centre_cell.py", [], "the plot needs Matplotlib"),
     ("time_reversal.py", [], "the plot needs Matplotlib"),
     ("save_field.py", ["--picture", "field.npy"], "--picture needs Matplotlib"),
+    ("pulse.py", ["pulse.png"], "the plot needs Matplotlib"),
 ])
 def test_an_example_without_matplotlib_says_which_package_in_one_line(tmp_path, example,
                                                                        arguments, needs):

@@ -70,11 +70,11 @@ def checkLevel(recording, run):
     _, data, _ = recording
     field = run.current_field
     with h5py.File(data, "r") as file:
-        level = file[f"levels/frame_{LAST:05d}"]
-        assert level.shape == field.shape and level.dtype == numpy.float32
+        levels, which = file["levels"], list(file["level_frame"]).index(LAST)
+        assert levels.shape[1:] == field.shape and levels.dtype == numpy.float32
         for begin in range(0, field.shape[0], 48):
             end = begin + 48
-            assert numpy.array_equal(level[begin:end].view(numpy.uint32),
+            assert numpy.array_equal(levels[which, begin:end].view(numpy.uint32),
                                      field[begin:end].view(numpy.uint32)), begin
 
 
