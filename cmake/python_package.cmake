@@ -1,7 +1,7 @@
 # The Debian package python3-wave-medium_<version>_<arch>.deb: the Python module as Debian lays
 # out a module for its python3, made by scripts/package beside wave-medium_*.deb.
 #
-#   lib/python3/dist-packages/wave_medium/__init__.py, __init__.pyi, py.typed
+#   lib/python3/dist-packages/wave_medium/__init__.py, _progress.py, __init__.pyi, py.typed
 #   lib/python3/dist-packages/wave_medium/_cube.SUFFIX, _run.SUFFIX
 #   share/doc/python3-wave-medium/copyright, changelog.gz
 #   share/lintian/overrides/python3-wave-medium
@@ -24,6 +24,7 @@ set(pythonDocFolder share/doc/python3-wave-medium)
 install(TARGETS wave_medium_cube wave_medium_run LIBRARY DESTINATION ${pythonModuleFolder}
         COMPONENT python-module EXCLUDE_FROM_ALL)
 install(FILES $<TARGET_FILE_DIR:wave_medium_cube>/__init__.py
+              $<TARGET_FILE_DIR:wave_medium_cube>/_progress.py
               $<TARGET_FILE_DIR:wave_medium_cube>/__init__.pyi
               $<TARGET_FILE_DIR:wave_medium_cube>/py.typed
         DESTINATION ${pythonModuleFolder} COMPONENT python-module EXCLUDE_FROM_ALL)
@@ -62,6 +63,8 @@ memory.")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= @WAVE_PYTHON_VERSION@~), \
 python3 (<< @WAVE_PYTHON_NEXT_VERSION@), python3-numpy, fonts-sil-doulos")
 unset(CPACK_DEBIAN_PACKAGE_SUGGESTS)
+# advance()'s progress bar: tqdm's where it is installed, a line of text without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS python3-tqdm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA @pythonControl@/postinst @pythonControl@/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_WAVE_BINARIES usr/@pythonModuleFolder@/*.so)

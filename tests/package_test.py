@@ -76,7 +76,8 @@ PYTHON_VERSION = tuple(int(part) for part in debianPython(
 EXTENSION_SUFFIX = debianPython("import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))")
 MODULE_FILES = [f"{MODULE_FOLDER}/{name}{EXTENSION_SUFFIX}" for name in MODULE_NAMES]
 PYTHON_PACKAGE_FILES = {
-    *(f"{MODULE_FOLDER}/{name}" for name in ["__init__.py", "__init__.pyi", "py.typed"]),
+    *(f"{MODULE_FOLDER}/{name}"
+      for name in ["__init__.py", "_progress.py", "__init__.pyi", "py.typed"]),
     *MODULE_FILES,
     "usr/share/doc/python3-wave-medium/copyright",
     "usr/share/doc/python3-wave-medium/changelog.gz",
@@ -372,7 +373,8 @@ class PythonPackage(unittest.TestCase):
         for name in names:
             self.assertNotRegex(name, r"^(libhdf5|libpng|libx11|libpython)", depends)
         self.assertEqual(self.field("Suggests"), "")
-        self.assertEqual(self.field("Recommends"), "")
+        # The progress bar's tqdm, which the module does without.
+        self.assertEqual(self.field("Recommends"), "python3-tqdm")
 
     def testContentsAndMaintainerScripts(self):
         # No font: the module falls back to Debian's.

@@ -53,11 +53,6 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
 {
     // First: a forked child holds its parent's open run, and its threads would never answer.
     requireThreadsOfThisProcess();
-    if (openRun != nullptr) {
-        raise(PyExc_RuntimeError,
-              "a run is already open in this process, and the medium is process-wide: close it "
-              "first (run.close(), or a with block)");
-    }
     kernel_ = moduleKernel(kernel);
     std::string error;
     const std::string depthText = sweepDepth ? std::to_string(*sweepDepth) : "";
@@ -75,6 +70,18 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
             ModuleThreads threads;
             sweepPlannedCall(call, callDepth, gatherInto, probes, probeInto);
         });
+    // The medium is process-wide: a new run takes over from an idle open one (a notebook's cell
+    // run again), which is closed first, so that its memory counts as free in the check.
+    if (openRun != nullptr) {
+        if (openRun->busy_) {
+            raise(PyExc_RuntimeError,
+                  "a run is open in this process and busy in another thread's call, and the "
+                  "medium is process-wide: let that call end (or interrupt it) first");
+        }
+        PythonRun* idle = openRun;
+        idle->close();
+        idle->takenOver_ = true;
+    }
     if (const std::string shortage = runMemoryShortage(); !shortage.empty()) {
         raise(PyExc_MemoryError, shortage);
     }
@@ -110,7 +117,9 @@ void PythonRun::close()
 void PythonRun::requireOpen() const
 {
     if (closed_) {
-        raise(PyExc_ValueError, "the run is closed");
+        raise(PyExc_ValueError, takenOver_ ? "the run is closed: a later Run() took over the "
+                                             "process's medium"
+                                           : "the run is closed");
     }
 }
 
@@ -200,7 +209,8 @@ int PythonRun::frameCount(const py::object& count) const
     return static_cast<int>(asked);
 }
 
-void PythonRun::advance(int count, const std::string& keys, const ProbeCells* probes, float* probed)
+void PythonRun::advance(int count, const std::string& keys, const ProbeCells* probes, float* probed,
+                        const AdvanceProgress& progress)
 {
     requireIdle();
     const int first = planned_.frame();
@@ -214,17 +224,39 @@ void PythonRun::advance(int count, const std::string& keys, const ProbeCells* pr
         planned_.plan(
             last, [](int) { return false; }, scripted);
         planned_.run({}, probes, probed != nullptr ? CellsInto(probeInto) : nullptr);
+        if (progress) {
+            const int reached = planned_.frame();
+            progress(reached - first, count);
+            // What the callback may do with the run must not move it under this call, whose
+            // probes are laid out from its first frame.
+            if (closed_ || planned_.frame() != reached) {
+                raise(PyExc_RuntimeError,
+                      "advance()'s progress callback " +
+                          std::string(closed_ ? "closed the run" : "advanced the run") +
+                          ", so the call ended at frame " + std::to_string(reached));
+            }
+        }
         checkSignals();
     }
 }
 
 py::object PythonRun::advanceProbed(const py::object& asked, const std::string& keys,
-                                    const std::optional<std::vector<std::array<int, 3>>>& probes)
+                                    const std::optional<std::vector<std::array<int, 3>>>& probes,
+                                    const py::object& progress)
 {
     requireIdle();
     const int count = frameCount(asked);
+    if (!progress.is_none() && PyCallable_Check(progress.ptr()) == 0) {
+        raise(PyExc_TypeError, "progress=" + std::string(py::repr(progress)) +
+                                   ": give a callable of (frames done, frames in all), True, "
+                                   "False or None");
+    }
+    AdvanceProgress report;
+    if (!progress.is_none()) {
+        report = [&progress](int done, int total) { progress(done, total); };
+    }
     if (!probes) {
-        advance(count, keys);
+        advance(count, keys, nullptr, nullptr, report);
         return py::none();
     }
     std::vector<ProbeCell> cells;
@@ -244,7 +276,7 @@ py::object PythonRun::advanceProbed(const py::object& asked, const std::string& 
     py::array_t<float> values(
         {static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(probed.size())});
     advance(count, keys, probed.size() > 0 ? &probed : nullptr,
-            probed.size() > 0 ? values.mutable_data() : nullptr);
+            probed.size() > 0 ? values.mutable_data() : nullptr, report);
     return values;
 }
 

@@ -43,9 +43,11 @@ constexpr int RUN_FRAME_LIMIT = RECORD_FRAME_LIMIT;
 // One run of the process-wide medium; at most one is open in a process.
 class PythonRun {
 public:
-    // The memory check, the frame's surfaces and labels, then the medium's start values. Raises
-    // RuntimeError while another run is open, MemoryError when the system is short, ValueError
-    // for a kernel or depth this processor or the medium cannot take.
+    // The kernel and depth checked, an idle open run of this process closed (taken over), then
+    // the memory check, the frame's surfaces and labels, and the medium's start values. Raises
+    // ValueError for a kernel or depth this processor or the medium cannot take (the open run
+    // kept), RuntimeError while the open run is busy in another thread's call, MemoryError
+    // when the system is short.
     PythonRun(const std::optional<std::string>& kernel, std::optional<int> sweepDepth);
     ~PythonRun();
     PythonRun(const PythonRun&) = delete;
@@ -68,19 +70,25 @@ public:
     std::string kernel() const;
     int sweepDepth() const;
 
+    // Called between advance()'s calls of sweeps, holding the GIL, with the frames run so far
+    // and the frames asked for; what it raises ends the call there, as Ctrl+C does.
+    using AdvanceProgress = std::function<void(int done, int total)>;
+
     // Runs frames frame() ... frame() + count - 1 with the keys given ("r@540,r@560"), each key
     // on one of those frames; raises KeyboardInterrupt between calls of sweeps on Ctrl+C. Where
     // probes are given, probed[i * probes->size() + k] becomes cell k at frame frame() + i, read
-    // from the level the view reads as the slice is. count is checked (frameCount).
+    // from the level the view reads as the slice is. count is checked (frameCount). progress
+    // that closes or advances the run raises RuntimeError.
     void advance(int count, const std::string& keys, const ProbeCells* probes = nullptr,
-                 float* probed = nullptr);
+                 float* probed = nullptr, const AdvanceProgress& progress = {});
 
     // advance() for Python: count any whole number (an int, or what converts as an index does),
     // one that would take the run past RUN_FRAME_LIMIT raising ValueError; None, or with probes
     // the (count, points) float32 array of their values; raises ValueError for a cell outside
-    // the medium.
+    // the medium; progress None or a callable, as AdvanceProgress, else TypeError.
     pybind11::object advanceProbed(const pybind11::object& count, const std::string& keys,
-                                   const std::optional<std::vector<std::array<int, 3>>>& probes);
+                                   const std::optional<std::vector<std::array<int, 3>>>& probes,
+                                   const pybind11::object& progress = pybind11::none());
 
     // What reads the medium raises RuntimeError while another thread's call works on it.
     pybind11::array currentField() const;
@@ -119,5 +127,6 @@ private:
     // The run's frame and state; its calls of sweeps run without the GIL.
     PlannedRun planned_;
     bool closed_ = false;
-    bool busy_ = false;  // a call runs without the GIL
+    bool takenOver_ = false;  // closed by a later run's opening
+    bool busy_ = false;       // a call runs without the GIL
 };

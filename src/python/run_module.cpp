@@ -54,10 +54,11 @@ After Ctrl+C (KeyboardInterrupt) iterating on yields the frames that follow, non
     py::class_<PythonRun>(module, "Run",
                           R"(The medium's run, from frame 0 as the window program starts it.
 
-There is one run per process, as the medium is process-wide: a second Run()
-while one is open raises RuntimeError; close() (or leaving a with block) ends
-the run and gives the medium's memory back, and a new Run() starts again from
-frame 0.
+There is one run per process, as the medium is process-wide: a new Run()
+while one is open and idle closes it first and takes over the medium (running a
+notebook's cell again), and raises RuntimeError while it is busy in another
+thread. close() (or leaving a with block) ends the run and gives the medium's
+memory back; a new Run() starts again from frame 0.
 
 kernel: one of wave_medium.kernels(); None for the programs' choice
     (WAVE_MEDIUM_KERNEL when set, else the widest).
@@ -105,7 +106,7 @@ source and step advance() runs next.)")
         .def_property_readonly("sweep_depth", &PythonRun::sweepDepth,
                                "Time steps per pass over the medium (1 for single steps).")
         .def("advance", &PythonRun::advanceProbed, py::arg("n"), py::arg("keys") = "",
-             py::arg("probes") = py::none(),
+             py::arg("probes") = py::none(), py::arg("progress") = py::none(),
              R"(Run n frames: each frame's source, step, key and count, as the window
 program runs them, by single steps or sweeps with the same bits.
 
@@ -121,6 +122,13 @@ probes: cells (z, y, x) of the medium, current_field's index order (plane,
     them when that frame began (row 0: before this call). A cell may be given
     twice; an index outside 0 to 623 raises ValueError before any frame runs.
     Without probes, None.
+progress: None shows a progress bar where someone watches (standard error on
+    a terminal, or a Jupyter kernel) once the call has run a second, with tqdm
+    when it is installed, else a line of text; True shows it wherever standard
+    error goes, False never. A callable is called instead, as progress(done,
+    total), between calls of sweeps, holding the GIL: done frames of this call
+    run so far, of total. What it raises ends the call there, as Ctrl+C does,
+    with frame naming the field.
 
 n: a whole number from 0 on; one that would take the run past frame 99999 (the
     last that frames() and the recorder name) raises ValueError.

@@ -3,8 +3,10 @@ memory, the refusals of a closed run and of bad keys, the rules of r, Ctrl+C and
 Each run maps the medium's 1.94 GB, so the runs here are few and short; the rules that need
 frames 480 to 600 are checked with the recorder's run in test_recorder_match.py."""
 import hashlib
+import io
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -14,7 +16,7 @@ import numpy
 import pytest
 
 import wave_medium
-from conftest import PYTHON_DIR, runPython
+from conftest import PYTHON_DIR, bits, runPython
 
 CENTRE = 312
 
@@ -35,8 +37,6 @@ def testOneRunAProcessAndANewOneStartsAtFrame0():
     with wave_medium.Run() as run:
         start = digest(run)
         assert (run.frame, run.counter, run.source_active, run.time_direction) == (0, 0, True, 1)
-        with pytest.raises(RuntimeError, match="already open"):
-            wave_medium.Run()
         run.advance(3)
         assert run.frame == 3 and run.counter == 3
         assert digest(run) != start
@@ -51,6 +51,43 @@ def testOneRunAProcessAndANewOneStartsAtFrame0():
     run.close()  # twice does nothing
     with wave_medium.Run() as again:
         assert again.frame == 0 and digest(again) == start
+
+
+def testANewRunTakesOverFromAnIdleOne():
+    """A notebook's cell that opens a run, run again: the new run starts at frame 0, and the old
+    one is closed, its members refused as a closed run's, naming what closed it."""
+    first = wave_medium.Run(sweep_depth=1)
+    first.advance(3)
+    view = first.current_field
+    frames = first.frames("3-6", picture=False)
+    second = wave_medium.Run()
+    try:
+        assert first.closed and not second.closed and "closed" in repr(first)
+        assert (second.frame, second.counter, second.source_active) == (0, 0, True)
+        for name, call in {"frame": lambda: first.frame, "advance": lambda: first.advance(1),
+                           "current_field": lambda: first.current_field,
+                           "picture": first.picture, "next": lambda: next(frames),
+                           "with": first.__enter__}.items():
+            with pytest.raises(ValueError, match="closed: a later Run"):
+                call()
+        # The old view is the medium's memory, which the new run filled with its start values.
+        assert bits(view[CENTRE, CENTRE, CENTRE]) == 0x3727C5AC and view[0, 5, 5] == 0
+        first.close()  # closing the old run again leaves the new one open
+        first.__exit__(None, None, None)
+        assert not second.closed
+        # A run that cannot start keeps the open one.
+        for bad in ({"sweep_depth": 9}, {"kernel": "avx9"}):
+            with pytest.raises(ValueError):
+                wave_medium.Run(**bad)
+        assert not second.closed
+        second.advance(2)
+        third = wave_medium.Run()
+        assert second.closed and third.frame == 0
+        third.close()
+        with wave_medium.Run() as fourth:  # after a close, as ever
+            assert fourth.frame == 0
+    finally:
+        second.close()
 
 
 def testClosedRunRefusesItsMembers():
@@ -315,6 +352,7 @@ def testMembersThatReadTheMediumAreRefusedWhileAnotherThreadAdvances():
                     "advance": lambda: run.advance(1),
                     "frames": lambda: next(run.frames(f"{run.frame}-{run.frame + 2}")),
                     "close": run.close,
+                    "Run": wave_medium.Run,  # no takeover of a busy run
                 }
                 for name, call in calls.items():
                     try:
@@ -347,7 +385,7 @@ def testMembersThatReadTheMediumAreRefusedWhileAnotherThreadAdvances():
         state = outcomes.pop("state")
         assert state == (run.kernel, run.sweep_depth, False, True)
         assert set(outcomes) == {"current_field", "other_field", "cross_section", "axis",
-                                 "picture", "advance", "close", "frames"}, outcomes
+                                 "picture", "advance", "close", "frames", "Run"}, outcomes
         for name, outcome in outcomes.items():
             assert "busy" in outcome, (name, outcome)
         # The second thread saw the run busy, so it ran while the medium stepped without the GIL.
@@ -479,3 +517,88 @@ def testProbesAreTheFieldsCellsAtEveryFrame():
             field = run.current_field[index]
             assert numpy.array_equal(probed[t].view(numpy.uint32), field.view(numpy.uint32)), t
             run.advance(1)
+
+
+def testProgressCallbackRunsBetweenCallsAndWhatItRaisesEndsTheCall():
+    """The callback sees each call of sweeps end, with the run at that frame; an error from it
+    ends advance() there with frame naming the field, as Ctrl+C does; a callback that moves the
+    run under the call, or a progress that is no callable, is refused."""
+
+    class Stop(Exception):
+        pass
+
+    def stopAt16(done, total):
+        if done >= 16:
+            raise Stop
+
+    with wave_medium.Run(sweep_depth=2) as run:
+        run.advance(2)
+        reports = []
+        run.advance(37, progress=lambda done, total: reports.append(
+            (done, total, run.frame, run.busy, run.current_field.shape)))
+        dones = [done for done, *_ in reports]
+        assert dones[-1] == 37 and dones == sorted(set(dones)) and len(dones) >= 5
+        assert max(b - a for a, b in zip([0] + dones, dones)) <= 4 * run.sweep_depth
+        for done, total, frame, busy, shape in reports:
+            assert (total, frame, busy, shape) == (37, 2 + done, False, (624, 624, 624))
+        with pytest.raises(Stop):
+            run.advance(100, probes=[(CENTRE, CENTRE, CENTRE)], progress=stopAt16)
+        stopped = run.frame
+        assert 39 + 16 <= stopped <= 39 + 16 + 4 * run.sweep_depth and not run.busy
+        stoppedDigest = digest(run)
+        for progress, error, says in [
+                ("yes", TypeError, "progress='yes'"),
+                (lambda done, total: run.advance(1), RuntimeError, "advanced the run"),
+                (lambda done, total: run.close(), RuntimeError, "closed the run")]:
+            at = run.frame
+            with pytest.raises(error, match=says):
+                run.advance(20, progress=progress)
+            assert run.closed or run.frame <= at + 1 + 4 * run.sweep_depth
+        assert run.closed
+    with wave_medium.Run(sweep_depth=1) as again:
+        again.advance(stopped)
+        assert digest(again) == stoppedDigest
+
+
+def testProgressDisplayWhereSomeoneWatches(monkeypatch):
+    """A bar on a terminal (progress=None), on any stream with progress=True, none with False or
+    where nobody watches; tqdm's bar, or a line of text without tqdm."""
+    from wave_medium import _progress
+
+    monkeypatch.setattr(_progress, "DELAY", 0.0)
+    leader, follower = os.openpty()
+    terminal = os.fdopen(follower, "w")
+
+    def terminalText():
+        chunks = []
+        while select.select([leader], [], [], 0)[0]:
+            chunks.append(os.read(leader, 65536).decode())
+        return "".join(chunks)
+
+    cases = [  # stderr, progress, tqdm importable, what shows
+        ("pipe", None, True, None),
+        ("terminal", None, True, "advance: 100%"),
+        ("terminal", False, True, None),
+        ("pipe", True, True, "advance: 100%"),
+        ("pipe", True, False, "advance: 20/20 frames (100 %)"),
+        ("terminal", None, False, "advance: 20/20 frames (100 %)"),
+    ]
+    try:
+        with wave_medium.Run(sweep_depth=2) as run:
+            for where, progress, withTqdm, shows in cases:
+                pipe = io.StringIO()
+                with monkeypatch.context() as patched:
+                    patched.setattr(sys, "stderr", terminal if where == "terminal" else pipe)
+                    if not withTqdm:
+                        patched.setitem(sys.modules, "tqdm.auto", None)
+                    run.advance(20, progress=progress)
+                text = terminalText() if where == "terminal" else pipe.getvalue()
+                case = (where, progress, withTqdm, text)
+                if shows is None:
+                    assert text == "", case
+                else:
+                    assert shows in text and "8/20" in text and text.endswith("\n"), case
+            assert run.frame == 20 * len(cases)
+    finally:
+        terminal.close()
+        os.close(leader)

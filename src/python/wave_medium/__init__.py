@@ -17,7 +17,7 @@ import importlib
 
 import numpy
 
-from wave_medium import _cube
+from wave_medium import _cube, _progress
 from wave_medium._cube import Cube, kernels, set_threads, step, threads
 
 __all__ = ["Cube", "Frame", "FrameIterator", "Run", "Source", "kernels", "set_threads",
@@ -111,6 +111,7 @@ def _loaded_run_module():
         module = importlib.import_module("wave_medium._run")
         for name in _RUN_NAMES:
             getattr(module, name).__module__ = "wave_medium"
+        _progress.withProgress(module.Run)
         _run_module = module
     return _run_module
 

@@ -2,12 +2,16 @@
 # their docstrings, kept once where each is defined: in the extension modules' bindings, and in
 # __init__.py for Source and spherical_source(): help(wave_medium.Run).
 
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from types import TracebackType
 from typing import overload
 
 import numpy as np
 from numpy.typing import NDArray
+
+# What advance() takes as progress: None (a bar where someone watches), True, False, or a
+# callable of (frames done, frames in all).
+_Progress = bool | Callable[[int, int], object] | None
 
 __all__ = ["Cube", "Frame", "FrameIterator", "Run", "Source", "kernels", "set_threads",
            "spherical_source", "step", "threads"]
@@ -96,14 +100,25 @@ class Run:
     @property
     def sweep_depth(self) -> int: ...
     @overload
-    def advance(self, n: int, keys: str = "", probes: None = None) -> None: ...
+    def advance(
+        self, n: int, keys: str = "", probes: None = None, progress: _Progress = None
+    ) -> None: ...
     @overload
     def advance(
-        self, n: int, keys: str = "", *, probes: Sequence[tuple[int, int, int]]
+        self,
+        n: int,
+        keys: str = "",
+        *,
+        probes: Sequence[tuple[int, int, int]],
+        progress: _Progress = None,
     ) -> NDArray[np.float32]: ...
     @overload
     def advance(
-        self, n: int, keys: str, probes: Sequence[tuple[int, int, int]]
+        self,
+        n: int,
+        keys: str,
+        probes: Sequence[tuple[int, int, int]],
+        progress: _Progress = None,
     ) -> NDArray[np.float32]: ...
     @property
     def current_field(self) -> NDArray[np.float32]: ...
