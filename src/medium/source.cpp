@@ -88,7 +88,8 @@ bool sourceFitsCube(const SourceImpulses& source, int n)
 void applyImpulseRows(float* cube, int n, const SourceImpulses& source, int sign, int z, int yBegin,
                       int yEnd)
 {
-    if (z < source.first[0] || z >= source.first[0] + source.size[0]) {
+    // An empty block (no columns, say) has no impulse to index.
+    if (source.impulses.empty() || z < source.first[0] || z >= source.first[0] + source.size[0]) {
         return;
     }
     const auto rows = static_cast<std::size_t>(source.size[1]);

@@ -14,7 +14,7 @@
 
 namespace {
 
-FrameParts* frameParts = nullptr;
+FrameSurfaces* frameSurfaces = nullptr;
 
 // The labels' font: the copy in the module's own folder (the build's), then Debian's font, which
 // the package depends on. Not the working directory: what a library draws must not depend on
@@ -37,24 +37,24 @@ std::vector<std::string> moduleFontCandidates()
 
 }  // namespace
 
-const FrameParts& moduleFrameParts()
+const FrameSurfaces& moduleFrameSurfaces()
 {
-    if (frameParts != nullptr) {
-        return *frameParts;
+    if (frameSurfaces != nullptr) {
+        return *frameSurfaces;
     }
-    auto parts = std::make_unique<FrameParts>();
+    auto parts = std::make_unique<FrameSurfaces>();
     if (const std::optional<StartFailure> failure = startTextLibrary()) {
-        raise(PyExc_RuntimeError, failure->what + ": " + failure->why);
+        throwPythonError(PyExc_RuntimeError, failure->what + ": " + failure->why);
     }
     parts->screen = createFrameSurface();
     if (parts->screen == nullptr) {
-        raise(PyExc_RuntimeError,
-              std::string("cannot create the frame surface: ") + SDL_GetError());
+        throwPythonError(PyExc_RuntimeError,
+                         std::string("cannot create the frame surface: ") + SDL_GetError());
     }
     if (const std::optional<StartFailure> failure =
             makeFrameArt(parts->art, moduleFontCandidates())) {
-        raise(PyExc_RuntimeError, failure->what + ": " + failure->why);
+        throwPythonError(PyExc_RuntimeError, failure->what + ": " + failure->why);
     }
-    frameParts = parts.release();
-    return *frameParts;
+    frameSurfaces = parts.release();
+    return *frameSurfaces;
 }

@@ -6,11 +6,11 @@
 
 #include <SDL.h>
 
-struct FrameParts {
+struct FrameSurfaces {
     SDL_Surface* screen = nullptr;
     FrameArt art;
 };
 
 // The process's frame parts, made on the first call; raises RuntimeError where they cannot be
 // made (and the next call tries again).
-const FrameParts& moduleFrameParts();
+const FrameSurfaces& moduleFrameSurfaces();

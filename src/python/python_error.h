@@ -6,7 +6,7 @@
 
 #include <string>
 
-[[noreturn]] inline void raise(PyObject* type, const std::string& message)
+[[noreturn]] inline void throwPythonError(PyObject* type, const std::string& message)
 {
     PyErr_SetString(type, message.c_str());
     throw pybind11::error_already_set();

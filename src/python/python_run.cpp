@@ -35,7 +35,7 @@ public:
     explicit BusyRun(bool& busy) : busy_(busy)
     {
         if (busy_) {
-            raise(PyExc_RuntimeError, BUSY_MESSAGE);
+            throwPythonError(PyExc_RuntimeError, BUSY_MESSAGE);
         }
         busy_ = true;
     }
@@ -60,7 +60,7 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
         sweepDepth ? chooseSweepDepth(depthText.c_str(), kernel_, error, "sweep_depth")
                    : chooseSweepDepth(std::getenv(SWEEP_VARIABLE), kernel_, error);
     if (!depth) {
-        raise(PyExc_ValueError, error);
+        throwPythonError(PyExc_ValueError, error);
     }
     planned_ =
         PlannedRun(*depth, [this](const SweepCall& call, int callDepth, const CellsInto& gatherInto,
@@ -74,18 +74,19 @@ PythonRun::PythonRun(const std::optional<std::string>& kernel, std::optional<int
     // run again), which is closed first, so that its memory counts as free in the check.
     if (openRun != nullptr) {
         if (openRun->busy_) {
-            raise(PyExc_RuntimeError,
-                  "a run is open in this process and busy in another thread's call, and the "
-                  "medium is process-wide: let that call end (or interrupt it) first");
+            throwPythonError(
+                PyExc_RuntimeError,
+                "a run is open in this process and busy in another thread's call, and the "
+                "medium is process-wide: let that call end (or interrupt it) first");
         }
         PythonRun* idle = openRun;
         idle->close();
         idle->takenOver_ = true;
     }
     if (const std::string shortage = runMemoryShortage(); !shortage.empty()) {
-        raise(PyExc_MemoryError, shortage);
+        throwPythonError(PyExc_MemoryError, shortage);
     }
-    moduleFrameParts();
+    moduleFrameSurfaces();
     openRun = this;
     useStencilKernel(kernel_);
     py::gil_scoped_release unlocked;
@@ -107,7 +108,7 @@ void PythonRun::close()
         return;
     }
     if (busy_) {
-        raise(PyExc_RuntimeError, BUSY_MESSAGE);
+        throwPythonError(PyExc_RuntimeError, BUSY_MESSAGE);
     }
     closed_ = true;
     openRun = nullptr;
@@ -117,9 +118,10 @@ void PythonRun::close()
 void PythonRun::requireOpen() const
 {
     if (closed_) {
-        raise(PyExc_ValueError, takenOver_ ? "the run is closed: a later Run() took over the "
-                                             "process's medium"
-                                           : "the run is closed");
+        throwPythonError(PyExc_ValueError, takenOver_
+                                               ? "the run is closed: a later Run() took over the "
+                                                 "process's medium"
+                                               : "the run is closed");
     }
 }
 
@@ -127,7 +129,7 @@ void PythonRun::requireIdle() const
 {
     requireOpen();
     if (busy_) {
-        raise(PyExc_RuntimeError, BUSY_MESSAGE);
+        throwPythonError(PyExc_RuntimeError, BUSY_MESSAGE);
     }
 }
 
@@ -172,15 +174,16 @@ std::vector<KeyPress> PythonRun::parseKeys(const std::string& keys, int first, i
     std::vector<KeyPress> parsed;
     std::string error;
     if (!keys.empty() && !parseKeyScript(keys, parsed, error, "keys=")) {
-        raise(PyExc_ValueError, error);
+        throwPythonError(PyExc_ValueError, error);
     }
     for (const KeyPress& key : parsed) {
         if (key.frame < first || key.frame > last) {
-            raise(PyExc_ValueError,
-                  "keys='" + keys + "': r@" + std::to_string(key.frame) +
-                      (first > last ? " is on no frame that this call runs"
-                                    : " is not among the frames this call runs, " +
-                                          std::to_string(first) + " to " + std::to_string(last)));
+            throwPythonError(
+                PyExc_ValueError,
+                "keys='" + keys + "': r@" + std::to_string(key.frame) +
+                    (first > last ? " is on no frame that this call runs"
+                                  : " is not among the frames this call runs, " +
+                                        std::to_string(first) + " to " + std::to_string(last)));
         }
     }
     return parsed;
@@ -191,20 +194,21 @@ int PythonRun::frameCount(const py::object& count) const
     const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(count.ptr()));
     if (!whole) {
         PyErr_Clear();
-        raise(PyExc_TypeError,
-              "n=" + std::string(py::repr(count)) + ": give a whole number of frames");
+        throwPythonError(PyExc_TypeError,
+                         "n=" + std::string(py::repr(count)) + ": give a whole number of frames");
     }
     int overflow = 0;
     const long long asked = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
     const std::string text = py::str(whole);
     if (overflow < 0 || (overflow == 0 && asked < 0)) {
-        raise(PyExc_ValueError, "n=" + text + ": give a frame count from 0 on");
+        throwPythonError(PyExc_ValueError, "n=" + text + ": give a frame count from 0 on");
     }
     const int frame = planned_.frame();
     if (overflow > 0 || asked > RUN_FRAME_LIMIT - frame) {
-        raise(PyExc_ValueError, "n=" + text + ": the run is at frame " + std::to_string(frame) +
-                                    ", and a run ends by frame " + std::to_string(RUN_FRAME_LIMIT) +
-                                    " at the latest");
+        throwPythonError(PyExc_ValueError, "n=" + text + ": the run is at frame " +
+                                               std::to_string(frame) +
+                                               ", and a run ends by frame " +
+                                               std::to_string(RUN_FRAME_LIMIT) + " at the latest");
     }
     return static_cast<int>(asked);
 }
@@ -230,10 +234,10 @@ void PythonRun::advance(int count, const std::string& keys, const ProbeCells* pr
             // What the callback may do with the run must not move it under this call, whose
             // probes are laid out from its first frame.
             if (closed_ || planned_.frame() != reached) {
-                raise(PyExc_RuntimeError,
-                      "advance()'s progress callback " +
-                          std::string(closed_ ? "closed the run" : "advanced the run") +
-                          ", so the call ended at frame " + std::to_string(reached));
+                throwPythonError(PyExc_RuntimeError,
+                                 "advance()'s progress callback " +
+                                     std::string(closed_ ? "closed the run" : "advanced the run") +
+                                     ", so the call ended at frame " + std::to_string(reached));
             }
         }
         checkSignals();
@@ -247,9 +251,10 @@ py::object PythonRun::advanceProbed(const py::object& asked, const std::string& 
     requireIdle();
     const int count = frameCount(asked);
     if (!progress.is_none() && PyCallable_Check(progress.ptr()) == 0) {
-        raise(PyExc_TypeError, "progress=" + std::string(py::repr(progress)) +
-                                   ": give a callable of (frames done, frames in all), True, "
-                                   "False or None");
+        throwPythonError(PyExc_TypeError,
+                         "progress=" + std::string(py::repr(progress)) +
+                             ": give a callable of (frames done, frames in all), True, "
+                             "False or None");
     }
     AdvanceProgress report;
     if (!progress.is_none()) {
@@ -264,11 +269,11 @@ py::object PythonRun::advanceProbed(const py::object& asked, const std::string& 
         const std::array<int, 3>& cell = (*probes)[k];
         if (std::any_of(cell.begin(), cell.end(),
                         [](int index) { return index < 0 || index >= MEDIUM_SIZE; })) {
-            raise(PyExc_ValueError, "probes[" + std::to_string(k) + "] = (" +
-                                        std::to_string(cell[0]) + ", " + std::to_string(cell[1]) +
-                                        ", " + std::to_string(cell[2]) +
-                                        ") lies outside the medium, whose indices are 0 to " +
-                                        std::to_string(MEDIUM_SIZE - 1));
+            throwPythonError(PyExc_ValueError,
+                             "probes[" + std::to_string(k) + "] = (" + std::to_string(cell[0]) +
+                                 ", " + std::to_string(cell[1]) + ", " + std::to_string(cell[2]) +
+                                 ") lies outside the medium, whose indices are 0 to " +
+                                 std::to_string(MEDIUM_SIZE - 1));
         }
         cells.push_back({cell[0], cell[1], cell[2]});
     }
@@ -292,11 +297,11 @@ py::array PythonRun::otherField() const
     return fieldView(*::otherField);
 }
 
-py::array PythonRun::drawnPicture(const std::function<void(const FrameParts& parts)>& draw)
+py::array PythonRun::drawnPicture(const std::function<void(const FrameSurfaces& parts)>& draw)
 {
     py::array_t<std::uint8_t> rgb({MEDIUM_SIZE, MEDIUM_SIZE, 3});
     std::uint8_t* out = rgb.mutable_data();
-    const FrameParts& parts = moduleFrameParts();
+    const FrameSurfaces& parts = moduleFrameSurfaces();
     {
         BusyRun busy(busy_);
         py::gil_scoped_release unlocked;
@@ -311,7 +316,7 @@ py::array PythonRun::picture()
 {
     requireOpen();
     const RunState state = planned_.state();
-    return drawnPicture([&state](const FrameParts& parts) {
+    return drawnPicture([&state](const FrameSurfaces& parts) {
         drawFrame(parts.screen, parts.art.markSurface, parts.art.labels, state);
     });
 }

@@ -121,7 +121,7 @@ private:
     int frameCount(const pybind11::object& count) const;
     std::vector<KeyPress> parseKeys(const std::string& keys, int first, int last) const;
     // The picture that draw leaves on the frame surface, drawn without the GIL.
-    pybind11::array drawnPicture(const std::function<void(const FrameParts& parts)>& draw);
+    pybind11::array drawnPicture(const std::function<void(const FrameSurfaces& parts)>& draw);
 
     StencilKernel kernel_;
     // The run's frame and state; its calls of sweeps run without the GIL.

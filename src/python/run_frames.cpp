@@ -17,12 +17,13 @@ PythonRun::FramePlan PythonRun::planFrames(const std::string& frames, const std:
     plan.arrays = arrays;
     std::string error;
     if (!parseFrameRange(frames, plan.range, error, "frames ")) {
-        raise(PyExc_ValueError, error);
+        throwPythonError(PyExc_ValueError, error);
     }
     if (plan.range.first < planned_.frame()) {
-        raise(PyExc_ValueError, "frames='" + frames + "': the run is at frame " +
-                                    std::to_string(planned_.frame()) + " already, past frame " +
-                                    std::to_string(plan.range.first));
+        throwPythonError(PyExc_ValueError, "frames='" + frames + "': the run is at frame " +
+                                               std::to_string(planned_.frame()) +
+                                               " already, past frame " +
+                                               std::to_string(plan.range.first));
     }
     plan.keys = parseKeys(keys, planned_.frame(), plan.range.last - 1);
     return plan;
@@ -76,7 +77,7 @@ std::vector<YieldedFrame> PythonRun::nextFrames(const FramePlan& plan, bool& las
         const GatheredSlice cells = frame.slice;
         if (plan.arrays.picture) {
             out.picture = madeDespiteCtrlC(interrupted, [this, &frame, cells] {
-                return drawnPicture([&frame, cells](const FrameParts& parts) {
+                return drawnPicture([&frame, cells](const FrameSurfaces& parts) {
                     drawGatheredFrame(parts.screen, parts.art.markSurface, parts.art.labels,
                                       frame.plan.drawn, cells);
                 });
