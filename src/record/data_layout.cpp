@@ -5,8 +5,8 @@
 #include "medium/kernel_catalogue.h"
 #include "medium/medium.h"
 #include "medium/source.h"
-#include "record/data_file.h"
 #include "system/output_files.h"
+#include "view/profile_curves.h"
 
 #include <hdf5_hl.h>
 
@@ -153,7 +153,7 @@ std::string DataLayout::create(const std::string& path, const RecordOptions& opt
         !indexScale(f, z_, "z", "plane z of level[z][y][x]: the slice view's window column") ||
         !indexScale(f, y_, "y", "row y of level[z][y][x]: the slice view's window row") ||
         !describe(slices_, {&frame_, &z_, &y_},
-                  "the medium's level on the plane x = " + std::to_string(DATA_SLICE_COLUMN),
+                  "the medium's level on the plane x = " + std::to_string(MEDIUM_CENTER),
                   nullptr) ||
         !describe(axis_, {&frame_, &z_},
                   "the medium's level on the line y = x = " + std::to_string(MEDIUM_CENTER),
@@ -182,18 +182,17 @@ std::string DataLayout::create(const std::string& path, const RecordOptions& opt
     }
     std::vector<std::string> commandLine{RECORDER_NAME};
     commandLine.insert(commandLine.end(), options.arguments.begin(), options.arguments.end());
+    const std::string centre = std::to_string(MEDIUM_CENTER);
     const bool described =
         writeIntAttribute(f, "medium_size", MEDIUM_SIZE) &&
-        writeIntAttribute(f, "slice_column", DATA_SLICE_COLUMN) &&
+        writeIntAttribute(f, "slice_column", MEDIUM_CENTER) &&
         writeStringAttribute(f, "slice_plane",
-                             "x = " + std::to_string(DATA_SLICE_COLUMN) +
-                                 " of level[z][y][x]: slices[i][z][y] = level[z][y][" +
-                                 std::to_string(DATA_SLICE_COLUMN) +
+                             "x = " + centre +
+                                 " of level[z][y][x]: slices[i][z][y] = level[z][y][" + centre +
                                  "], shown at window column z, row y") &&
-        writeStringAttribute(f, "axis_line",
-                             "y = x = " + std::to_string(MEDIUM_CENTER) +
-                                 ": axis[i][z] = level[z][" + std::to_string(MEDIUM_CENTER) + "][" +
-                                 std::to_string(MEDIUM_CENTER) + "]") &&
+        writeStringAttribute(
+            f, "axis_line",
+            "y = x = " + centre + ": axis[i][z] = level[z][" + centre + "][" + centre + "]") &&
         writeIntAttribute(f, "source_wavelength", SOURCE_WAVELENGTH) &&
         writeStringAttribute(f, "program", RECORDER_NAME) &&
         writeStringAttribute(f, "version", RECORDER_VERSION) &&
@@ -216,10 +215,7 @@ bool DataLayout::append(const WrittenFrame& frame)
     const std::int32_t number = frame.frame;
     const std::int8_t direction = frame.drawn.timeReversed ? -1 : 1;
     const std::uint8_t source = frame.drawn.sourceActive ? 1 : 0;
-    std::array<float, MEDIUM_SIZE> axis{};
-    for (int z = 0; z < MEDIUM_SIZE; ++z) {
-        axis[z] = frame.slice[static_cast<std::size_t>(z) * MEDIUM_SIZE + MEDIUM_CENTER];
-    }
+    const AxisCells axis = centreAxisOf(frame.slice);
     if (frame.level != nullptr) {
         if (!levels_.ok()) {
             return false;
