@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <climits>
 #include <vector>
 
 namespace {
