@@ -33,7 +33,7 @@ std::vector<float> gatheredSlice(const Field& level)
     std::vector<float> cells(SLICE_CELLS);
     for (int z = 0; z < MEDIUM_SIZE; ++z) {
         for (int y = 0; y < MEDIUM_SIZE; ++y) {
-            cells[static_cast<std::size_t>(z) * MEDIUM_SIZE + y] = level[z][y][DATA_SLICE_COLUMN];
+            cells[static_cast<std::size_t>(z) * MEDIUM_SIZE + y] = level[z][y][MEDIUM_CENTER];
         }
     }
     return cells;

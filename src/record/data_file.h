@@ -4,13 +4,18 @@
 // ParaView opens the series.
 #pragma once
 
+#include "record/frame_output.h"
+#include "record/record_options.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
-// The slice and the axis the view draws, in the medium's indices level[z][y][x] (plane, row,
-// column): slices[i][z][y] = level[z][y][DATA_SLICE_COLUMN], shown at window column z, row y;
+// The output of --data, or null when the command line asks for none. It keeps the slice and the
+// axis the view draws, in the medium's indices level[z][y][x] (plane, row, column):
+// slices[i][z][y] = level[z][y][MEDIUM_CENTER], shown at window column z, row y;
 // axis[i][z] = level[z][MEDIUM_CENTER][MEDIUM_CENTER], the curve's value at window column z.
-constexpr int DATA_SLICE_COLUMN = 312;
+std::unique_ptr<FrameOutput> makeDataOutput(const RecordOptions& options);
 
 // "run.xdmf" for "run.h5": the slices' description, beside the data file.
 std::string xdmfNameFor(const std::string& dataFile);

@@ -123,8 +123,8 @@ std::string dataXdmf(const std::string& dataName, const std::vector<int>& frames
     for (std::size_t i = 0; i < frames.size(); ++i) {
         // Dimensions and origins run z, y, x: the slice is the plane x = 312.
         grids += uniformGrid("slice", frames[i], n + " " + n + " 1",
-                             "0 0 " + std::to_string(DATA_SLICE_COLUMN), slices,
-                             static_cast<int>(i), static_cast<int>(frames.size()), 2);
+                             "0 0 " + std::to_string(MEDIUM_CENTER), slices, static_cast<int>(i),
+                             static_cast<int>(frames.size()), 2);
     }
     return temporalDescription("slices", grids);
 }

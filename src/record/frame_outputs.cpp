@@ -2,9 +2,9 @@
 // command line asks for it.
 #include "record/frame_output.h"
 
-std::unique_ptr<FrameOutput> makePngOutput(const RecordOptions& options);
-std::unique_ptr<FrameOutput> makeFilmOutput(const RecordOptions& options);
-std::unique_ptr<FrameOutput> makeDataOutput(const RecordOptions& options);
+#include "record/data_file.h"
+#include "record/png_frames.h"
+#include "record/video_encoder.h"
 
 FrameOutputs makeFrameOutputs(const RecordOptions& options)
 {

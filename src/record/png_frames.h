@@ -1,9 +1,16 @@
 // The PNG sequence: one file per frame written, named by its frame number.
 #pragma once
 
+#include "record/frame_output.h"
+#include "record/record_options.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The output of --out DIR, or null when the command line asks for none.
+std::unique_ptr<FrameOutput> makePngOutput(const RecordOptions& options);
 
 // "frame_00012.png" for frame 12.
 std::string pngFrameName(int frame);

@@ -3,9 +3,16 @@
 
 #include <sys/types.h>
 
+#include "record/frame_output.h"
+#include "record/record_options.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The output of --video FILE.mp4, or null when the command line asks for none.
+std::unique_ptr<FrameOutput> makeFilmOutput(const RecordOptions& options);
 
 struct VideoEncoder {
     pid_t pid = -1;             // the running ffmpeg, or -1
