@@ -118,13 +118,13 @@ TEST_F(DataFile, HoldsTheCellsItWasHandedBitForBit)
     WrittenFrame first;
     first.frame = 13;
     first.drawn = state;
-    first.slice = medium.data();
+    first.slice = medium;
     first.level = &(*currentField)[0][0][0];
     ASSERT_EQ(data.write(first), "");
     WrittenFrame second;
     second.frame = 14;
     second.drawn.timeReversed = true;
-    second.slice = special.data();
+    second.slice = special;
     ASSERT_EQ(data.write(second), "");
     ASSERT_EQ(data.finish(), "");
     EXPECT_TRUE(fs::exists(folder / "run.xdmf"));
@@ -224,7 +224,7 @@ TEST_F(DataFile, ProbesEndWithTheLastFrameWritten)
         if (inFrameRange(options.frames, frame)) {
             WrittenFrame written;
             written.frame = frame;
-            written.slice = slice.data();
+            written.slice = slice;
             ASSERT_EQ(data.write(written), "");
         }
     }

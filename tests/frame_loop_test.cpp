@@ -208,7 +208,7 @@ TEST_F(FrameLoop, GatheredFrameShowsWhatTheMediumShows)
         }
     }
     clearScreen(screen);
-    drawGatheredFrame(screen, mark, noLabels, state, slice.data());
+    drawGatheredFrame(screen, mark, noLabels, state, slice);
     EXPECT_TRUE(picture() == fromMedium);
     initMedium();
 }

@@ -59,7 +59,7 @@ TEST(PlannedRun, FollowsTheFramesStagesCallByCall)
                 EXPECT_EQ(frame.plan.frame, number);
                 EXPECT_EQ(frame.plan.drawn.frameCounter, expected.frameCounter);
                 EXPECT_EQ(frame.plan.drawn.timeReversed, direction < 0);
-                EXPECT_EQ(frame.slice, shown(number) ? &slices[number] : nullptr);
+                EXPECT_EQ(frame.slice.data(), shown(number) ? &slices[number] : nullptr);
                 EXPECT_EQ(frame.probed, &probed[number]);
                 EXPECT_EQ(frame.level, nullptr);
                 if (advanceRunState(expected, scripted(number)).reversed) {

@@ -226,7 +226,8 @@ std::vector<Cube> presentedSlices(FrameSurfaces& surfaces, StencilKernel kernel,
     run.shown = [](int) { return true; };
     run.scripted = [](int) { return Command::none; };
     run.present = [&](const GatheredFrame& frame, SDL_Surface*) {
-        slices[frame.plan.frame].assign(frame.slice, frame.slice + static_cast<std::size_t>(n) * n);
+        slices[frame.plan.frame].assign(frame.slice.begin(),
+                                        frame.slice.begin() + static_cast<std::size_t>(n) * n);
         return Command::none;
     };
     run.sweepCall = [&](const SweepCall& call, int callDepth, const CellsInto& gatherInto,

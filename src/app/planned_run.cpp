@@ -21,7 +21,7 @@ std::vector<GatheredFrame> PlannedRun::run(const CellsInto& gatherInto, const Pr
     frames.reserve(call_.frames.size());
     const auto gathered = [&](const CallFrame& frame) -> float* {
         float* slice = gatherInto ? gatherInto(frame) : nullptr;
-        frames.push_back({frame, slice, nullptr, nullptr});
+        frames.push_back({frame, gatheredSlice(slice), nullptr, nullptr});
         return slice;
     };
     const auto probedInto = [&](const CallFrame& frame) -> float* {

@@ -15,7 +15,7 @@
 // One frame of a call that has run: its plan, and the cells gathered for it.
 struct GatheredFrame {
     CallFrame plan;                 // its number, the state it is drawn with, whether shown
-    GatheredSlice slice = nullptr;  // the slice view's cells when it is shown, else null
+    GatheredSlice slice;            // the slice view's cells when it is shown, else empty
     const float* probed = nullptr;  // the probes' values at the frame, when asked for, else null
     const float* level = nullptr;   // a copy of its whole level, when its caller made one
 };

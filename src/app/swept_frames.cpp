@@ -93,7 +93,7 @@ public:
     }
 
     // Gives a presented frame's slice back.
-    void giveBack(GatheredSlice slice)
+    void giveBack(const float* slice)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (std::vector<float>& buffer : slices_) {
@@ -136,7 +136,7 @@ public:
                       // What the drawing or present throws ends the run as quit does; the
                       // batches still come back, so that the sweeps never wait for a slice.
                       try {
-                          if (frame.slice != nullptr && !quit_) {
+                          if (!frame.slice.empty() && !quit_) {
                               drawGatheredFrame(screen, markSurface, labels, frame.plan.drawn,
                                                 frame.slice);
                           }
@@ -147,8 +147,8 @@ public:
                           failure_ = std::current_exception();
                           quit_.store(true);
                       }
-                      if (frame.slice != nullptr) {
-                          queue_.giveBack(frame.slice);
+                      if (!frame.slice.empty()) {
+                          queue_.giveBack(frame.slice.data());
                       }
                       if (frame.level != nullptr) {
                           queue_.giveBackLevel();

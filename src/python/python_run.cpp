@@ -329,7 +329,7 @@ py::array PythonRun::crossSection() const
         gatherSliceRows(&(*::currentField)[0][0][0], MEDIUM_SIZE, MEDIUM_CENTER, x, 0, MEDIUM_SIZE,
                         cells.data());
     }
-    return crossSectionOf(cells.data());
+    return crossSectionOf(cells);
 }
 
 py::array PythonRun::axis() const

@@ -121,7 +121,7 @@ public:
     std::string write(const WrittenFrame& frame) override
     {
         quietLibrary();
-        if (frame.slice == nullptr) {
+        if (frame.slice.empty()) {
             return "cannot write " + path_ + ": frame " + std::to_string(frame.frame) +
                    " came without its cells";
         }

@@ -226,7 +226,7 @@ bool DataLayout::append(const WrittenFrame& frame)
         }
     }
     // The frame's number last: a reader that follows the file counts the rows by it.
-    if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice, rows_, SIZE, 3) ||
+    if (!appendRow(slices_, H5T_NATIVE_FLOAT, frame.slice.data(), rows_, SIZE, 3) ||
         !appendRow(axis_, H5T_NATIVE_FLOAT, axis.data(), rows_, SIZE, 2) ||
         !appendRow(direction_, H5T_NATIVE_INT8, &direction, rows_, 1, 1) ||
         !appendRow(source_, H5T_NATIVE_UINT8, &source, rows_, 1, 1) ||

@@ -18,8 +18,8 @@ struct WrittenFrame {
     const std::vector<std::uint8_t>* rgb = nullptr;  // the picture, packed red, green, blue
     int width = 0;                                   // of the picture, in pixels
     int height = 0;
-    GatheredSlice slice = nullptr;  // the cells the slice view colours; null when not gathered
-    const float* level = nullptr;   // the whole level the view reads, when it was asked for
+    GatheredSlice slice;           // the cells the slice view colours; empty when not gathered
+    const float* level = nullptr;  // the whole level the view reads, when it was asked for
 };
 
 // One way the recorder keeps frames. Each call answers "" or one line saying what failed.

@@ -1,9 +1,12 @@
 // The cross-section through the centre column of the medium as a colour image.
 #pragma once
 
+#include "medium/medium_size.h"
+
 #include <SDL.h>
 
 #include <cstdint>
+#include <span>
 
 struct Rgb {
     std::uint8_t red;
@@ -32,9 +35,16 @@ void drawSliceView(SDL_Surface* screen);
 // format, on all threads, into the view's own buffer. Touches no pixel.
 void gatherSliceView(SDL_Surface* screen);
 
-// The cells the view shows, as a sweep gathers them: cells[x * MEDIUM_SIZE + y] is the cell of
-// window column x, row y (currentField[x][y][MEDIUM_CENTER] of the level shown).
-using GatheredSlice = const float*;
+// The cells the view shows, as a sweep gathers them: cells[z * MEDIUM_SIZE + y] is the cell of
+// window column z, row y (currentField[z][y][MEDIUM_CENTER] of the level shown), PLANE_CELLS of
+// them; empty where a frame's slice was not gathered.
+using GatheredSlice = std::span<const float>;
+
+// The gathered slice that starts at cells, or none for null.
+inline GatheredSlice gatheredSlice(const float* cells)
+{
+    return cells == nullptr ? GatheredSlice() : GatheredSlice(cells, PLANE_CELLS);
+}
 
 // gatherSliceView from cells gathered earlier instead of from currentField, on this thread
 // alone; reads no cell of the medium, so it may run while the medium changes.
