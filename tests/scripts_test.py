@@ -77,7 +77,7 @@ class ScratchTree(unittest.TestCase):
 
 
 class Help(ScratchTree):
-    def test_every_script_answers_help_before_it_installs_or_builds(self):
+    def testEveryScriptAnswersHelpBeforeItInstallsOrBuilds(self):
         for stub in WATCHED:
             self.stub(stub)
         names = sorted(name for name in os.listdir(SCRIPTS)
@@ -95,7 +95,7 @@ class Help(ScratchTree):
 
 
 class Run(ScratchTree):
-    def test_arguments_reach_the_program_after_both_programs_are_built(self):
+    def testArgumentsReachTheProgramAfterBothProgramsAreBuilt(self):
         run = self.script("run")
         executable(os.path.join(self.tree, "scripts", "install-deps"),
                    f'#!/bin/sh\necho "install-deps $*" >> "{self.calls}"\n')
@@ -125,7 +125,7 @@ class Build(ScratchTree):
     """scripts/build keeps a configuration as it is, so that run, test and package, which share
     build/, do not configure it back and forth."""
 
-    def test_configures_only_a_new_folder_or_one_that_leaves_out_what_is_asked(self):
+    def testConfiguresOnlyANewFolderOrOneThatLeavesOutWhatIsAsked(self):
         build = self.script("build")
         self.stub("cmake", "exit 0")
         program = ["--build build --target wave-medium wave-medium-record label-font "
@@ -160,7 +160,7 @@ class Build(ScratchTree):
                 self.assertEqual((done.returncode, done.stderr), (0, ""))
                 self.assertEqual(self.called(), ["cmake " + call for call in calls])
 
-    def test_an_option_it_does_not_know_is_one_line_and_status_2(self):
+    def testAnOptionItDoesNotKnowIsOneLineAndStatus2(self):
         self.stub("cmake", "exit 0")
         done = self.run_([self.script("build"), "--program-onyl"])
         self.assertEqual(done.returncode, 2)
@@ -177,7 +177,7 @@ class CheckFormat(ScratchTree):
         # Outside the usual folders' first three, and badly laid out.
         self.write("fuzz/unformatted.cpp", "int   unformatted( ){return 2;}\n")
 
-    def test_names_the_unformatted_files_or_says_in_one_line_why_it_cannot_check(self):
+    def testNamesTheUnformattedFilesOrSaysInOneLineWhyItCannotCheck(self):
         self.stub("old-clang-format", 'echo "Debian clang-format version 13.0.1"')
         self.stub("broken-clang-format",
                   '[ "$1" = --version ] && { echo "clang-format version 14.0.6"; exit 0; }\n'
@@ -223,7 +223,7 @@ class CheckMap(ScratchTree):
                   for line in others]
         return done.returncode, sorted(missing), sorted(others)
 
-    def test_names_each_file_that_the_map_leaves_out(self):
+    def testNamesEachFileThatTheMapLeavesOut(self):
         rooms = ("| folder | owns | may include |\n|---|---|---|\n"
                  "| `src/room/` | a room | nothing of the project |\n"
                  "| `bench/` | what is measured | everything above |\n")
@@ -249,7 +249,7 @@ class CheckMap(ScratchTree):
                 self.assertEqual(listed, sorted(missing))
                 self.assertEqual(others, sorted(gone))
 
-    def test_names_each_file_of_the_map_that_is_not_there(self):
+    def testNamesEachFileOfTheMapThatIsNotThere(self):
         for path in ("src/low/alpha.cpp", "src/low/alpha.h", "src/low/beta.cpp",
                      "bench/gamma.cpp", "bench/peers/delta.h", "tests/old_test.py"):
             self.write(path, "")
@@ -290,7 +290,7 @@ class CheckMap(ScratchTree):
                                                 for line in gone))
                 self.assertEqual(status, 1 if gone else 0, others)
 
-    def test_names_each_include_that_crosses_the_bounds_of_its_room(self):
+    def testNamesEachIncludeThatCrossesTheBoundsOfItsRoom(self):
         files = {
             "src/low/hidden.h": "",
             "src/low/low.h": '#include "low/hidden.h"\n#include <SDL.h>\n#include "mid/mid.h"\n',
@@ -323,7 +323,7 @@ class CheckMap(ScratchTree):
             "bench/bench.cpp:4: room bench may not include low/hidden.h, private to room low",
         ]))
 
-    def test_a_map_whose_rooms_it_cannot_read_is_one_line_and_status_2(self):
+    def testAMapWhoseRoomsItCannotReadIsOneLineAndStatus2(self):
         unread = self.ROOMS.replace("`mid`, `low`", "the rooms below")
         cases = [
             (self.ROOMS.replace("may include", "takes"), "has no table of rooms"),
@@ -360,7 +360,7 @@ class InstallDeps(ScratchTree):
                   '-s) printf "Inst one (1)\\nInst two (2)\\nInst three (3)\\n"; exit 0;; '
                   'esac; done\n' + install)
 
-    def test_shows_how_far_the_install_got_and_keeps_apt_output_in_the_log(self):
+    def testShowsHowFarTheInstallGotAndKeepsAptOutputInTheLog(self):
         steps = "".join(f"echo dlstatus:{i}:{percent}.0000:Retrieving file {i} of 3 >&3\n"
                         for i, percent in ((1, 0), (2, 33), (3, 66), (3, 100)))
         steps += "".join(f"echo pmstatus:pkg{i}:{i * 5}.5000:Unpacking pkg{i}: a:b >&3\n"
@@ -382,7 +382,7 @@ class InstallDeps(ScratchTree):
             self.assertIn("Setting up pkg20 (1.0) ...", f.read())
         self.assertIn("sudo sh -c", "\n".join(self.called()))
 
-    def test_a_failed_install_is_one_line_naming_apt_error_and_the_log(self):
+    def testAFailedInstallIsOneLineNamingAptErrorAndTheLog(self):
         self.apt('echo pmstatus:one:40.0000:Unpacking one >&3\n'
                  'echo "dpkg: error processing one" >&2\necho "E: Sub-process returned an '
                  'error code (1)" >&2\nexit 100')

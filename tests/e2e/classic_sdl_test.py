@@ -75,7 +75,7 @@ class ClassicSdl(WindowTestCase):
         with open(capture, "rb") as f:
             return geometry, f.read()
 
-    def test_same_window_and_capture_as_sdl12_compat(self):
+    def testSameWindowAndCaptureAsSdl12Compat(self):
         self.assertTrue(SHIM and CLASSIC_SDL, "SCRIPTED_INPUT_SHIM and CLASSIC_SDL must be set")
         classic = classicSdlFolder()
         # The library that the program loads from that folder is the classic one.

@@ -55,7 +55,7 @@ class Environment(WindowTestCase):
         self.assertEqual(program.stdout(), "")
         return lines[0]
 
-    def test_without_a_display_one_line_and_status_1(self):
+    def testWithoutADisplayOneLineAndStatus1(self):
         runtime = os.path.join(self.directory, "runtime")
         os.mkdir(runtime, 0o700)
         # A Wayland display that is set but served by nobody: the library would fall back to an
@@ -75,7 +75,7 @@ class Environment(WindowTestCase):
                 self.expectOneLineAndStatus1(program)
                 self.assertNotIn(CAPTURE, os.listdir(work))
 
-    def test_help_and_version_answer_before_anything_else(self):
+    def testHelpAndVersionAnswerBeforeAnythingElse(self):
         def littleMemory():
             resource.setrlimit(resource.RLIMIT_AS, (LITTLE_MEMORY, LITTLE_MEMORY))
         # Wherever the run itself would fail at once: no display, too little memory for a run,
@@ -107,7 +107,7 @@ class Environment(WindowTestCase):
                         self.assertRegex(out, r"^wave-medium [0-9][0-9.]*\n$")
                     self.assertEqual(os.listdir(work), [])
 
-    def test_kernel_it_cannot_run_one_line_and_status_1_before_the_window(self):
+    def testKernelItCannotRunOneLineAndStatus1BeforeTheWindow(self):
         server = self.startServer()
         for value, reason in kernelRefusals():
             # With a display the window would open; without one, the kernel is still what is
@@ -122,7 +122,7 @@ class Environment(WindowTestCase):
                                      f"wave-medium: WAVE_MEDIUM_KERNEL={value}: {reason}")
                     self.assertEqual(os.listdir(work), [])
 
-    def test_chosen_kernel_runs(self):
+    def testChosenKernelRuns(self):
         for value in ("portable", ""):
             with self.subTest(kernel=value):
                 work = os.path.join(self.directory, f"kernel-{value or 'empty'}")
@@ -140,7 +140,7 @@ class Environment(WindowTestCase):
                 self.assertEqual(readBmpHeader(os.path.join(work, CAPTURE)), (624, 624, 24))
                 server.stop()
 
-    def test_unwritable_directory_reports_each_failed_save_and_runs_on(self):
+    def testUnwritableDirectoryReportsEachFailedSaveAndRunsOn(self):
         work = os.path.join(self.directory, "work")
         os.mkdir(work)
         if os.geteuid() == 0:
@@ -162,7 +162,7 @@ class Environment(WindowTestCase):
             self.assertIn(f"cannot save {CAPTURE}", line)
         self.assertEqual(os.listdir(work), [])
 
-    def test_full_disk_keeps_the_earlier_capture_intact(self):
+    def testFullDiskKeepsTheEarlierCaptureIntact(self):
         work = os.path.join(self.directory, "work")
         self.mountTmpfs(work, "size=4m")
         server = self.startServer()
@@ -207,7 +207,7 @@ class Environment(WindowTestCase):
         self.assertIn(f"cannot save {CAPTURE}", lines[0])
         self.assertEqual(os.listdir(work), [CAPTURE])
 
-    def test_missing_font_one_line_naming_it_and_status_1(self):
+    def testMissingFontOneLineNamingItAndStatus1(self):
         # A copy of the program with no font beside it, started where there is none either.
         bare = os.path.join(self.directory, "bin")
         work = os.path.join(self.directory, "work")
@@ -220,7 +220,7 @@ class Environment(WindowTestCase):
         self.assertIn(FONT_FILE, self.expectOneLineAndStatus1(program))
         self.assertEqual(os.listdir(work), [])
 
-    def test_display_going_away_ends_the_run_with_one_line(self):
+    def testDisplayGoingAwayEndsTheRunWithOneLine(self):
         ways = [
             ("the server ends", lambda server, window: server.stop()),
             ("the client is killed off the server",

@@ -10,7 +10,7 @@ REPEAT_HOLD = 1.5  # seconds, well past the X server's auto-repeat delay
 
 
 class Input(WindowTestCase):
-    def test_b_saves_with_any_modifier_a_held_key_gives_one_press_and_escape_quits(self):
+    def testBSavesWithAnyModifierAHeldKeyGivesOnePressAndEscapeQuits(self):
         server = self.startServer()
         program = self.startProgram(server.display)
         self.findWindow(server, program)
@@ -51,7 +51,7 @@ class Input(WindowTestCase):
         self.assertEqual(program.stdout(), "")
         self.assertEqual(program.stderr(), "")
 
-    def test_closing_the_window_ends_the_run_with_status_0(self):
+    def testClosingTheWindowEndsTheRunWithStatus0(self):
         server = self.startServer()
         program = self.startProgram(server.display)
         window = self.findWindow(server, program)

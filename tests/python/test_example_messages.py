@@ -23,7 +23,7 @@ runpy.run_path(sys.argv[0], run_name="__main__")
     ("save_field.py", ["--picture", "field.npy"], "--picture needs Matplotlib"),
     ("pulse.py", ["pulse.png"], "the plot needs Matplotlib"),
 ])
-def test_an_example_without_matplotlib_says_which_package_in_one_line(tmp_path, example,
+def testAnExampleWithoutMatplotlibSaysWhichPackageInOneLine(tmp_path, example,
                                                                        arguments, needs):
     done = subprocess.run([sys.executable, "-c", WITHOUT_MATPLOTLIB,
                            os.path.join(EXAMPLES, example), *arguments],
