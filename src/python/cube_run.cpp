@@ -302,8 +302,8 @@ void PythonCube::reverse()
 }
 
 py::object PythonCube::advance(const py::object& steps, const py::object& depth,
-                              const py::object& source, const py::object& probes,
-                              const py::object& sliceX)
+                               const py::object& source, const py::object& probes,
+                               const py::object& sliceX)
 {
     requireIdle();
     requireThreadsOfThisProcess();
