@@ -80,7 +80,8 @@ Any number of cubes may live in one process, beside a Run or not.)")
                                "How many steps advance() has run on this cube.")
         .def_property_readonly("kernel", &PythonCube::kernel, "The kernel the cube steps with.")
         .def("advance", &PythonCube::advance, py::arg("steps"), py::arg("depth") = py::none(),
-             py::arg("source") = py::none(),
+             py::arg("source") = py::none(), py::arg("probes") = py::none(),
+             py::arg("slice_x") = py::none(),
              R"(Run steps steps of the medium's rule on the cube, in place.
 
 depth: time steps per sweep over the cube, 1 (single steps) to 8; None for the
@@ -90,13 +91,27 @@ source: a wave_medium.Source, applied before each step that its impulses
     cover (impulses[k] before the step that takes steps from source.start + k
     on by one), added to current and subtracted from other as the medium's
     source is; None for none.
+probes: cells (z, y, x) of the cube, in the arrays' index order (plane, row,
+    column; x fastest in memory), such as [(8, 8, 8)], read inside the sweeps
+    at every step: the call returns them as a (steps, len(probes)) float32
+    array whose row t holds current[z, y, x] as the cube's current array held
+    it when step t of this call began, before its source (row 0: before this
+    call). A cell may be given twice. None for none.
+slice_x: a column x of the cube, whose plane the sweeps gather at every step
+    as the probes are read: the call returns a (steps, n, n) float32 array,
+    [t, z, y] = current[z, y, slice_x] when step t began, before its source.
+    None for none.
+
+Returns None; with probes or slice_x their array; with both, the tuple
+(probes' array, slices' array).
 
 Faults (a step count below 0, a depth out of range, a source outside the
-cube's interior) raise TypeError or ValueError before a cell is written. The
-GIL is released while the cube steps; another thread's call on this cube
-meanwhile raises RuntimeError. Ctrl+C raises KeyboardInterrupt between calls
-of a few sweeps: both arrays then hold whole levels, and steps counts the
-steps run.)")
+cube's interior, a probe or slice_x outside 0 to n - 1, a probe that is not
+three ints) raise TypeError or ValueError before a cell is written. The GIL is
+released while the cube steps; another thread's call on this cube meanwhile
+raises RuntimeError. Ctrl+C raises KeyboardInterrupt between calls of a few
+sweeps: both arrays then hold whole levels, steps counts the steps run, and no
+array is returned (the probes and slices read so far go with the call).)")
         .def("reverse", &PythonCube::reverse,
              "Exchange the roles of the two arrays, as the reverse command does: time runs "
              "backward from here. No cell changes.");

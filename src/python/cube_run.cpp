@@ -3,6 +3,7 @@
 
 #include "app/sweep_depth_choice.h"
 #include "medium/kernel_catalogue.h"
+#include "medium/probe_cells.h"
 #include "medium/source.h"
 #include "medium/sweep.h"
 #include "python/cube_arrays.h"
@@ -130,6 +131,81 @@ SourceImpulses impulsesOfStep(const CubeSource& source, long long step)
     return impulses;
 }
 
+// The cells of probes on an n*n*n cube, each a triple (z, y, x) of whole numbers 0 ... n - 1:
+// TypeError or ValueError naming the cell.
+std::optional<ProbeCells> cubeProbes(const py::object& value, int n)
+{
+    if (value.is_none()) {
+        return std::nullopt;
+    }
+    if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()) ||
+        !py::isinstance<py::iterable>(value)) {
+        throw py::type_error("probes must be a sequence of cells (z, y, x) or None, not " +
+                             std::string(py::str(py::type::of(value).attr("__name__"))));
+    }
+    std::vector<ProbeCell> cells;
+    for (const py::handle item : value) {
+        const std::string name = "probes[" + std::to_string(cells.size()) + "]";
+        const auto notACell = [&]() {
+            return py::type_error(name + " = " + std::string(py::repr(item)) +
+                                  ": give a cell (z, y, x) of three ints");
+        };
+        if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()) ||
+            PySequence_Check(item.ptr()) == 0) {
+            throw notACell();
+        }
+        const py::ssize_t size = PySequence_Size(item.ptr());
+        if (size < 0) {
+            PyErr_Clear();
+        }
+        if (size != 3) {
+            throw notACell();
+        }
+        std::array<long long, 3> index{};
+        std::array<std::string, 3> text;
+        for (int axis = 0; axis < 3; ++axis) {
+            const py::object element = py::reinterpret_borrow<py::sequence>(item)[axis];
+            if (PyBool_Check(element.ptr()) || !PyIndex_Check(element.ptr())) {
+                throw notACell();
+            }
+            const auto whole = py::reinterpret_steal<py::object>(PyNumber_Index(element.ptr()));
+            if (!whole) {
+                throw py::error_already_set();
+            }
+            int overflow = 0;
+            index[axis] = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+            if (overflow != 0) {
+                index[axis] = -1;
+            }
+            text[axis] = py::str(whole);
+        }
+        if (std::any_of(index.begin(), index.end(),
+                        [n](long long at) { return at < 0 || at >= n; })) {
+            throw py::value_error(name + " = (" + text[0] + ", " + text[1] + ", " + text[2] +
+                                  ") lies outside the cube, whose indices are 0 to " +
+                                  std::to_string(n - 1));
+        }
+        cells.push_back(
+            {static_cast<int>(index[0]), static_cast<int>(index[1]), static_cast<int>(index[2])});
+    }
+    return ProbeCells(n, std::move(cells));
+}
+
+// The column x whose plane a call gathers each step, 0 ... n - 1, or ValueError naming it.
+std::optional<int> sliceColumn(const py::object& value, int n)
+{
+    if (value.is_none()) {
+        return std::nullopt;
+    }
+    const long long column = wholeNumber(value, "slice_x");
+    if (column < 0 || column >= n) {
+        throw py::value_error("slice_x=" + std::to_string(column) +
+                              ": not a column of the cube, whose indices are 0 to " +
+                              std::to_string(n - 1));
+    }
+    return static_cast<int>(column);
+}
+
 // Marks the cube busy while a call runs without the GIL.
 class BusyCube {
 public:
@@ -225,7 +301,9 @@ void PythonCube::reverse()
     std::swap(current_, other_);
 }
 
-void PythonCube::advance(const py::object& steps, const py::object& depth, const py::object& source)
+py::object PythonCube::advance(const py::object& steps, const py::object& depth,
+                               const py::object& source, const py::object& probes,
+                               const py::object& sliceX)
 {
     requireIdle();
     requireThreadsOfThisProcess();
@@ -248,34 +326,70 @@ void PythonCube::advance(const py::object& steps, const py::object& depth, const
         throw py::value_error(error);
     }
     const std::optional<CubeSource> own = cubeSource(source, n_);
+    const std::optional<ProbeCells> cells = cubeProbes(probes, n_);
+    const std::optional<int> column = sliceColumn(sliceX, n_);
     // The owner may have made an array read-only since the cube took it.
     const char* why = "the cube writes both of its arrays";
     requireWritable(first_, "current", why);
     requireWritable(second_, "other", why);
 
+    // Made while the GIL is held; too large a call is refused here, before a step.
+    const auto rows = static_cast<py::ssize_t>(count);
+    const auto side = static_cast<py::ssize_t>(n_);
+    const std::size_t probeCount = cells ? cells->size() : 0;
+    const std::size_t planeCells = static_cast<std::size_t>(n_) * n_;
+    py::array_t<float> probed;
+    py::array_t<float> slices;
+    if (cells) {
+        probed = py::array_t<float>({rows, static_cast<py::ssize_t>(probeCount)});
+    }
+    if (column) {
+        slices = py::array_t<float>({rows, side, side});
+    }
+    const ProbeCells* gathered = probeCount > 0 ? &*cells : nullptr;
+
     const long long perCall = static_cast<long long>(*levelsPerSweep) * CUBE_SWEEPS_PER_CALL;
     for (long long left = count; left > 0;) {
         const int levels = static_cast<int>(std::min(left, perCall));
+        const auto done = static_cast<std::size_t>(count - left);
         std::vector<SourceImpulses> impulses(static_cast<std::size_t>(levels));
         std::vector<SweepLevel> sweepLevels(static_cast<std::size_t>(levels));
         for (int level = 0; level < levels; ++level) {
             const long long step = steps_ + level;
+            const auto at = static_cast<std::size_t>(level);
             if (own && step >= own->start && step - own->start < own->steps) {
-                impulses[static_cast<std::size_t>(level)] = impulsesOfStep(*own, step);
-                sweepLevels[static_cast<std::size_t>(level)].source =
-                    &impulses[static_cast<std::size_t>(level)];
+                impulses[at] = impulsesOfStep(*own, step);
+                sweepLevels[at].source = &impulses[at];
+            }
+            if (gathered != nullptr) {
+                sweepLevels[at].probes = gathered;
+                sweepLevels[at].probed = probed.mutable_data() + (done + at) * probeCount;
+            }
+            if (column) {
+                sweepLevels[at].gathered = slices.mutable_data() + (done + at) * planeCells;
             }
         }
         {
             BusyCube busy(busy_);
             py::gil_scoped_release unlocked;
             ModuleThreads threads;
-            sweepCubeWith(kernel_, current_, other_, n_, 0, sweepLevels, *levelsPerSweep);
+            sweepCubeWith(kernel_, current_, other_, n_, column.value_or(0), sweepLevels,
+                          *levelsPerSweep);
         }
         steps_ += levels;
         left -= levels;
         checkSignals();
     }
+    if (cells && column) {
+        return py::make_tuple(probed, slices);
+    }
+    if (cells) {
+        return probed;
+    }
+    if (column) {
+        return slices;
+    }
+    return py::none();
 }
 
 py::tuple sphericalSourceBlocks(int n, int steps)

@@ -32,11 +32,15 @@ public:
     // Runs steps steps of the medium's rule (exchange the roles, then other = S(current) -
     // other), in calls of sweeps of depth levels (None: WAVE_MEDIUM_SWEEP, else the programs'
     // default) without the GIL; source, a wave_medium.Source or None, is applied before each
-    // step its impulses cover. Every fault is refused before a cell is written. On Ctrl+C raises
-    // KeyboardInterrupt between calls, with whole levels in both arrays and steps() counting the
-    // steps run.
-    void advance(const pybind11::object& steps, const pybind11::object& depth,
-                 const pybind11::object& source);
+    // step its impulses cover. probes, cells (z, y, x), and sliceX, a column x, are read from
+    // current as each step begins, before its source, inside the sweeps: row t of their arrays,
+    // (steps, cells) and (steps, n, n) float32, is step t's. Answers None, the probes' array,
+    // the slices' or both (probes first). Every fault is refused before a cell is written. On
+    // Ctrl+C raises KeyboardInterrupt between calls, with whole levels in both arrays and
+    // steps() counting the steps run; the values read go with the call.
+    pybind11::object advance(const pybind11::object& steps, const pybind11::object& depth,
+                             const pybind11::object& source, const pybind11::object& probes,
+                             const pybind11::object& sliceX);
 
     // Exchanges the roles, as the reverse command does; no cell changes.
     void reverse();

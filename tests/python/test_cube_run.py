@@ -53,15 +53,18 @@ def applySource(current, other, source, step):
             numpy.float32)
 
 
-def referenceRun(current, other, schedule, source=None, kernel=None):
+def referenceRun(current, other, schedule, source=None, kernel=None, read=None):
     """The schedule (step counts, and "r" for a reversal) by step() on copies, the roles exchanged
-    before each step as the medium's rule says; answers (current, other)."""
+    before each step as the medium's rule says; answers (current, other). read, if given, is
+    called with the current level as each step begins, before its source."""
     current, other, done = current.copy(), other.copy(), 0
     for item in schedule:
         if item == "r":
             current, other = other, current
             continue
         for _ in range(item):
+            if read is not None:
+                read(current)
             if source is not None:
                 applySource(current, other, source, done)
             current, other = other, current
@@ -117,6 +120,83 @@ def testAdvanceIsStepsWithTheRolesExchanged(kernel, n, threads):
                 assert numpy.array_equal(bits(cube.current), bits(want[0])), context
                 assert numpy.array_equal(bits(cube.other), bits(want[1])), context
                 assert cube.steps == sum(item for item in schedule if item != "r")
+
+
+def probeCells(n, source):
+    """Corners and faces (cells no step writes), the source's first cell, a cell given twice and a
+    few inside."""
+    generator = numpy.random.default_rng(n)
+    corners = [(z, y, x) for z in (0, n - 1) for y in (0, n - 1) for x in (0, n - 1)]
+    faces = [(0, n // 2, n // 3), (n // 2, n - 1, 1), (n - 2, 1, 0)]
+    inside = [tuple(int(i) for i in generator.integers(1, n - 1, 3)) for _ in range(5)]
+    return corners + faces + [tuple(source.corner)] + inside + [inside[0]]
+
+
+def readings(cells, column):
+    """What probes and slice_x read from a level, as referenceRun's read appends them."""
+    probes, slices = [], []
+    z, y, x = numpy.array(cells).T
+
+    def read(current):
+        probes.append(current[z, y, x].copy())
+        slices.append(current[:, :, column].copy())
+    return probes, slices, read
+
+
+PROBE_SCHEDULE = [4, "r", 6, "r", "r", 9, 0, 3]
+PROBE_CASES = [(kernel, n, threads) for kernel in wave_medium.kernels() for n in (3, 5, 8, 17)
+               for threads in (1, 5)]
+
+
+@pytest.mark.parametrize("kernel, n, threads", PROBE_CASES)
+def testProbesAndSlicesAreTheLevelsAsEachStepBegan(kernel, n, threads):
+    # The source's block crosses the slice's column and a probe: a read after the source, or
+    # from the other level, would differ there.
+    wave_medium.set_threads(threads)
+    current, other = moderateCube(n, seed=n), moderateCube(n, seed=200 + n)
+    source = blockSource(n, seed=n, steps=8, start=2)
+    cells = probeCells(n, source)
+    for column in sorted({0, n // 2, n - 1, source.corner[2]}):
+        probes, slices, read = readings(cells, column)
+        want = referenceRun(current, other, PROBE_SCHEDULE, source, read=read)
+        for depth in (1, 2, 4, 8):
+            cube = wave_medium.Cube(current.copy(), other.copy(), kernel=kernel)
+            gotProbes, gotSlices = [], []
+            for item in PROBE_SCHEDULE:
+                if item == "r":
+                    cube.reverse()
+                    continue
+                probed, sliced = cube.advance(item, depth=depth, source=source, probes=cells,
+                                              slice_x=column)
+                assert probed.shape == (item, len(cells)) and sliced.shape == (item, n, n)
+                gotProbes += list(probed)
+                gotSlices += list(sliced)
+            context = (column, depth)
+            assert numpy.array_equal(bits(numpy.array(gotProbes)), bits(numpy.array(probes))), \
+                context
+            assert numpy.array_equal(bits(numpy.array(gotSlices)), bits(numpy.array(slices))), \
+                context
+            assert numpy.array_equal(bits(cube.current), bits(want[0])), context
+            assert numpy.array_equal(bits(cube.other), bits(want[1])), context
+
+
+def testAdvanceAnswersWhatWasAskedFor():
+    n = 7
+    cube = wave_medium.Cube(moderateCube(n, 1), moderateCube(n, 2))
+    assert cube.advance(2) is None
+    for answer, shape in ((cube.advance(3, probes=[(1, 2, 3), (0, 0, 6)]), (3, 2)),
+                          (cube.advance(3, probes=numpy.array([[1, 2, 3]])), (3, 1)),
+                          (cube.advance(2, probes=[]), (2, 0)),
+                          (cube.advance(0, probes=[(1, 1, 1)]), (0, 1)),
+                          (cube.advance(4, slice_x=6), (4, n, n)),
+                          (cube.advance(0, slice_x=0), (0, n, n))):
+        assert isinstance(answer, numpy.ndarray) and answer.shape == shape
+        assert answer.dtype == numpy.float32 and answer.flags.c_contiguous
+    probed, sliced = cube.advance(2, probes=[(3, 3, 3)], slice_x=3)
+    assert probed.shape == (2, 1) and sliced.shape == (2, n, n)
+    # The probe is the slice's cell [z, y] of its column.
+    assert numpy.array_equal(bits(probed[:, 0]), bits(sliced[:, 3, 3]))
+    assert cube.steps == 16
 
 
 @pytest.mark.parametrize("depth", [1, 4, 8])
@@ -320,6 +400,25 @@ ADVANCE_FAULTS = [
         (1, 1, 1), numpy.ones((1, 1, 1, 1)), start=2 ** 62 + 1)), ValueError, "source.start="),
     ("source of float32 impulses", dict(steps=1, source=NotASource()), TypeError,
      "source.impulses"),
+    ("probe past the last plane", dict(steps=1, probes=[(1, 1, 1), (8, 2, 3)]), ValueError,
+     "probes\\[1\\] = \\(8, 2, 3\\) lies outside the cube, whose indices are 0 to 7"),
+    ("probe below 0", dict(steps=1, probes=[(2, -1, 3)]), ValueError, "probes\\[0\\] = \\(2, -1"),
+    ("probe past 2**63", dict(steps=1, probes=[(1, 1, 2 ** 64)]), ValueError, "lies outside"),
+    ("probe of two indices", dict(steps=1, probes=[(1, 1)]), TypeError,
+     "probes\\[0\\] = \\(1, 1\\): give a cell \\(z, y, x\\) of three ints"),
+    ("probe of four indices", dict(steps=1, probes=[(1, 1, 1, 1)]), TypeError, "three ints"),
+    ("probe of floats", dict(steps=1, probes=[(1, 1, 1), (1.0, 2, 3)]), TypeError,
+     "probes\\[1\\]"),
+    ("probe a string", dict(steps=1, probes=["123"]), TypeError, "three ints"),
+    ("probe a number", dict(steps=1, probes=[5]), TypeError, "three ints"),
+    ("probes one cell", dict(steps=1, probes=(1, 2, 3)), TypeError, "probes\\[0\\] = 1"),
+    ("probes a number", dict(steps=1, probes=5), TypeError, "probes must be a sequence"),
+    ("slice_x past the last column", dict(steps=1, slice_x=8), ValueError,
+     "slice_x=8: not a column of the cube, whose indices are 0 to 7"),
+    ("slice_x below 0", dict(steps=1, slice_x=-1), ValueError, "slice_x=-1"),
+    ("slice_x a float", dict(steps=1, slice_x=3.0), TypeError, "slice_x must be an int"),
+    ("a good slice beside a bad probe", dict(steps=1, probes=[(9, 0, 0)], slice_x=2),
+     ValueError, "probes\\[0\\]"),
 ]
 
 
@@ -360,8 +459,8 @@ def testArrayMadeReadOnlyLaterIsRefused():
     assert first.tobytes() == before and cube.steps == 0
 
 
-def stepUntilInterrupted(cube, probe):
-    """Runs cube.advance on this (the main) thread while probe runs on another once the cube has
+def stepUntilInterrupted(cube, probe, advance=lambda cube: cube.advance(10 ** 12, depth=2)):
+    """Runs advance(cube) on this (the main) thread while probe runs on another once the cube has
     stepped; probe's Ctrl+C ends the advance. Answers what probe answered."""
     answers = {}
 
@@ -378,7 +477,7 @@ def stepUntilInterrupted(cube, probe):
     try:
         watcher.start()
         with pytest.raises(KeyboardInterrupt):
-            cube.advance(10 ** 12, depth=2)
+            advance(cube)
     finally:
         watcher.join()
         signal.signal(signal.SIGINT, before)
@@ -422,6 +521,26 @@ def testCtrlCStopsBetweenSweepsWithWholeLevels():
     assert numpy.array_equal(bits(cube.other), bits(want[1]))
     stopped = cube.steps
     cube.advance(3)  # and the cube goes on
+    assert cube.steps == stopped + 3
+
+
+def testCtrlCWithProbesAndSlicesLeavesWholeLevels():
+    n = 40
+    first, second = moderateCube(n, 1), moderateCube(n, 2)
+    start = first.copy(), second.copy()
+    cube = wave_medium.Cube(first, second)
+    # The rows of 10**6 steps, 4 MB, are made before the first step; Ctrl+C drops them.
+    stepUntilInterrupted(cube, dict,
+                         lambda cube: cube.advance(10 ** 6, depth=2, probes=[(20, 20, 20)]))
+    stopped = cube.steps
+    assert 0 < stopped < 10 ** 6
+    want = referenceRun(*start, [stopped])
+    assert numpy.array_equal(bits(cube.current), bits(want[0]))
+    assert numpy.array_equal(bits(cube.other), bits(want[1]))
+    # The next call reads on from the level the interrupted one left.
+    probed, sliced = cube.advance(3, probes=[(20, 20, 20)], slice_x=20)
+    assert numpy.array_equal(bits(probed[0]), bits(want[0][20, 20, 20:21]))
+    assert numpy.array_equal(bits(sliced[0]), bits(want[0][:, :, 20]))
     assert cube.steps == stopped + 3
 
 

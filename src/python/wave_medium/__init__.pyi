@@ -49,7 +49,45 @@ class Cube:
     def steps(self) -> int: ...
     @property
     def kernel(self) -> str: ...
-    def advance(self, steps: int, depth: int | None = None, source: Source | None = None) -> None: ...
+    @overload
+    def advance(
+        self,
+        steps: int,
+        depth: int | None = None,
+        source: Source | None = None,
+        probes: None = None,
+        slice_x: None = None,
+    ) -> None: ...
+    @overload
+    def advance(
+        self,
+        steps: int,
+        depth: int | None = None,
+        source: Source | None = None,
+        *,
+        probes: Sequence[tuple[int, int, int]],
+        slice_x: None = None,
+    ) -> NDArray[np.float32]: ...
+    @overload
+    def advance(
+        self,
+        steps: int,
+        depth: int | None = None,
+        source: Source | None = None,
+        probes: None = None,
+        *,
+        slice_x: int,
+    ) -> NDArray[np.float32]: ...
+    @overload
+    def advance(
+        self,
+        steps: int,
+        depth: int | None = None,
+        source: Source | None = None,
+        *,
+        probes: Sequence[tuple[int, int, int]],
+        slice_x: int,
+    ) -> tuple[NDArray[np.float32], NDArray[np.float32]]: ...
     def reverse(self) -> None: ...
 
 class Frame:
