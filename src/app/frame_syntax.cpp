@@ -14,12 +14,6 @@ bool fail(std::string& error, const std::string& why)
     return false;
 }
 
-// The text between quotes, written out so that a refusal naming it stays one line.
-std::string quoted(std::string_view text)
-{
-    return '\'' + oneLine(text) + '\'';
-}
-
 }  // namespace
 
 bool parseFrameRange(const std::string& text, FrameRange& range, std::string& error,
@@ -29,8 +23,8 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     const std::string_view all(text);
     const std::size_t dash = all.find('-');
     if (dash == std::string_view::npos) {
-        return fail(error,
-                    std::string(named) + quoted(text) + ": expected FIRST-LAST or FIRST-LAST:STEP");
+        return fail(error, std::string(named) + quotedOneLine(text) +
+                               ": expected FIRST-LAST or FIRST-LAST:STEP");
     }
     const std::size_t colon = all.find(':', dash);
     const std::string_view first = all.substr(0, dash);
@@ -39,18 +33,19 @@ bool parseFrameRange(const std::string& text, FrameRange& range, std::string& er
     FrameRange parsed;
     if (!parseDecimal(first, RECORD_FRAME_LIMIT, parsed.first) ||
         !parseDecimal(last, RECORD_FRAME_LIMIT, parsed.last)) {
-        return fail(error, std::string(named) + quoted(text) + ": frames are whole numbers 0 to " +
-                               limit + ", as in 0-1200 or 0-1200:4");
+        return fail(error, std::string(named) + quotedOneLine(text) +
+                               ": frames are whole numbers 0 to " + limit +
+                               ", as in 0-1200 or 0-1200:4");
     }
     if (colon != std::string_view::npos &&
         (!parseDecimal(all.substr(colon + 1), RECORD_FRAME_LIMIT, parsed.step) ||
          parsed.step == 0)) {
-        return fail(error, std::string(named) + quoted(text) +
+        return fail(error, std::string(named) + quotedOneLine(text) +
                                ": the step is a whole number 1 to " + limit);
     }
     if (parsed.first > parsed.last) {
-        return fail(error,
-                    std::string(named) + quoted(text) + ": the first frame lies after the last");
+        return fail(error, std::string(named) + quotedOneLine(text) +
+                               ": the first frame lies after the last");
     }
     parsed.last -= (parsed.last - parsed.first) % parsed.step;
     range = parsed;
@@ -72,31 +67,32 @@ bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::s
         const std::string_view item = rest.substr(0, comma);
         const std::size_t at = item.find('@');
         if (item.empty() || at == std::string_view::npos) {
-            return fail(error, std::string(named) + quoted(text) +
+            return fail(error, std::string(named) + quotedOneLine(text) +
                                    ": expected KEY@FRAME, comma-separated, "
                                    "as in r@540,r@560");
         }
         const std::string_view key = item.substr(0, at);
         KeyPress press;
         if (!parseDecimal(item.substr(at + 1), RECORD_FRAME_LIMIT, press.frame)) {
-            return fail(error, std::string(named) + quoted(item) +
+            return fail(error, std::string(named) + quotedOneLine(item) +
                                    ": the frame is a whole number 0 to " +
                                    std::to_string(RECORD_FRAME_LIMIT));
         }
         if (key == "r" || key == "R") {
             press.command = Command::reverse;
         } else if (key == "b" || key == "B") {
-            return fail(error, std::string(named) + quoted(item) +
+            return fail(error, std::string(named) + quotedOneLine(item) +
                                    ": b saves a capture in the interactive program; here every "
                                    "frame of --frames is saved");
         } else {
-            return fail(error, std::string(named) + quoted(item) + ": unknown key " + quoted(key) +
-                                   " (r reverses time)");
+            return fail(error, std::string(named) + quotedOneLine(item) + ": unknown key " +
+                                   quotedOneLine(key) + " (r reverses time)");
         }
         for (const KeyPress& earlier : parsed) {
             if (earlier.frame == press.frame) {
-                return fail(error, std::string(named) + quoted(text) + ": two keys on frame " +
-                                       std::to_string(press.frame) + "; a frame takes one command");
+                return fail(error, std::string(named) + quotedOneLine(text) +
+                                       ": two keys on frame " + std::to_string(press.frame) +
+                                       "; a frame takes one command");
             }
         }
         parsed.push_back(press);

@@ -27,3 +27,9 @@ inline std::string oneLine(std::string_view text)
     }
     return shown;
 }
+
+// text between single quotes, written out as oneLine does, as a refusal names what it refuses.
+inline std::string quotedOneLine(std::string_view text)
+{
+    return '\'' + oneLine(text) + '\'';
+}

@@ -8,6 +8,7 @@
 #include "medium/sweep.h"
 #include "python/cube_arrays.h"
 #include "python/cube_step.h"
+#include "python/python_error.h"
 #include "python/thread_setting.h"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ constexpr int CUBE_SWEEPS_PER_CALL = 4;
 
 // The cubes alive in this process, so that no two step the same memory.
 std::vector<const PythonCube*> liveCubes;
-
-// Raises KeyboardInterrupt (or what a signal's handler raised) once Ctrl+C has come.
-void checkSignals()
-{
-    if (PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
-    }
-}
 
 // A whole number given as an argument, or TypeError naming it; ValueError past long long.
 long long wholeNumber(const py::object& value, const char* name)

@@ -19,12 +19,6 @@ bool fail(std::string& error, const std::string& why)
     return false;
 }
 
-// The text between quotes, written out so that a refusal naming it stays one line.
-std::string quoted(std::string_view text)
-{
-    return '\'' + oneLine(text) + '\'';
-}
-
 bool endsWith(const std::string& name, std::string_view SUFFIX)
 {
     if (name.size() <= SUFFIX.size()) {
@@ -59,7 +53,7 @@ bool parseFrameList(const std::string& text, std::vector<FrameRange>& ranges, st
         FrameRange range;
         if (item.find('-') == std::string::npos) {
             if (!parseDecimal(item, RECORD_FRAME_LIMIT, range.first)) {
-                return fail(error, "--volume " + quoted(item) +
+                return fail(error, "--volume " + quotedOneLine(item) +
                                        ": expected FRAME or FIRST-LAST[:STEP], comma-separated, "
                                        "frames 0 to " +
                                        std::to_string(RECORD_FRAME_LIMIT));
@@ -91,7 +85,7 @@ bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error
     const std::size_t first = all.find(',');
     const std::size_t second = first == std::string_view::npos ? first : all.find(',', first + 1);
     if (second == std::string_view::npos || all.find(',', second + 1) != std::string_view::npos) {
-        return fail(error, "--probe " + quoted(text) +
+        return fail(error, "--probe " + quotedOneLine(text) +
                                ": expected Z,Y,X, the plane, row and column of one cell, as in "
                                "312,312,312");
     }
@@ -102,11 +96,11 @@ bool parseProbeCell(const std::string& text, ProbeCell& cell, std::string& error
     constexpr int ABOVE_ANY_INDEX = 1000000;
     for (int k = 0; k < 3; ++k) {
         if (!parseDecimal(parts[k], ABOVE_ANY_INDEX, indices[k])) {
-            return fail(error, "--probe " + quoted(text) + ": " + names[k] +
+            return fail(error, "--probe " + quotedOneLine(text) + ": " + names[k] +
                                    " is a whole number 0 to " + last);
         }
         if (indices[k] > MEDIUM_SIZE - 1) {
-            return fail(error, "--probe " + quoted(text) + ": " + names[k] + " = " +
+            return fail(error, "--probe " + quotedOneLine(text) + ": " + names[k] + " = " +
                                    std::to_string(indices[k]) +
                                    " lies outside the medium, whose cells are 0 to " + last);
         }
@@ -144,7 +138,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             return result;
         }
         if (argument.rfind("--", 0) != 0 || argument == "--") {
-            return failed("unexpected argument " + quoted(argument));
+            return failed("unexpected argument " + quotedOneLine(argument));
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
@@ -157,7 +151,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         const bool takesValue = name == "--frames" || name == "--keys" || name == "--fps" ||
                                 name == "--volume" || name == "--probe" || path != nullptr;
         if (!takesValue) {
-            return failed("unknown option " + quoted(name));
+            return failed("unknown option " + quotedOneLine(name));
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -187,7 +181,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             given = haveFps;
             haveFps = true;
             if (!given && (!parseDecimal(value, MAX_VIDEO_FPS, options.fps) || options.fps == 0)) {
-                return failed("--fps " + quoted(value) +
+                return failed("--fps " + quotedOneLine(value) +
                               ": frames per second are a whole number 1 to " +
                               std::to_string(MAX_VIDEO_FPS));
             }
@@ -226,7 +220,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
             "--data FILE.h5, or several");
     }
     if (!options.videoFile.empty() && !endsWith(options.videoFile, ".mp4")) {
-        return failed("--video " + quoted(options.videoFile) +
+        return failed("--video " + quotedOneLine(options.videoFile) +
                       ": the film is written as MP4; "
                       "name it FILE.mp4");
     }
@@ -234,7 +228,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         return failed("--fps applies to the film only: add --video FILE.mp4");
     }
     if (!options.dataFile.empty() && !endsWith(options.dataFile, ".h5")) {
-        return failed("--data " + quoted(options.dataFile) +
+        return failed("--data " + quotedOneLine(options.dataFile) +
                       ": the data is written as HDF5; name it FILE.h5");
     }
     if (haveVolume && options.dataFile.empty()) {
@@ -247,7 +241,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
     for (const FrameRange& range : options.volumeFrames) {
         for (int frame = range.first; frame <= range.last; frame += range.step) {
             if (!inFrameRange(options.frames, frame)) {
-                return failed("--volume " + quoted(volumeList) + ": frame " +
+                return failed("--volume " + quotedOneLine(volumeList) + ": frame " +
                               std::to_string(frame) +
                               " is not written by --frames; a whole level is kept only at a "
                               "frame written");
@@ -255,7 +249,7 @@ ParsedCommandLine parseRecordCommandLine(const std::vector<std::string>& argumen
         }
     }
     if (!options.keys.empty() && options.keys.back().frame >= options.frames.last) {
-        return failed("--keys " + quoted(keyScript) + ": r@" +
+        return failed("--keys " + quotedOneLine(keyScript) + ": r@" +
                       std::to_string(options.keys.back().frame) +
                       " is not before the last frame written, " +
                       std::to_string(options.frames.last) + ", so it could change nothing");
