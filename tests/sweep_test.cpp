@@ -456,8 +456,23 @@ constexpr int SIZES[] = {3, 4, 5, 6, 7, 9, 12, 17, 24, 33, 47, 64, 90};
 // One test per depth, so that they run side by side.
 class SweepDepth : public ::testing::TestWithParam<int> {};
 
+// OpenMP's team, whose thread 0 starts late, so that its tiles are taken on by the others.
+class LateFirstThreadTeam : public ThreadTeam {
+public:
+    int size() const override { return openMpTeam().size(); }
+    void run(const std::function<void(int thread, int threads)>& body) const override
+    {
+        openMpTeam().run([&body](int thread, int threads) {
+            if (thread == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            body(thread, threads);
+        });
+    }
+};
+
 // Each scenario of a depth on one cube size, the sizes taken in turn; single steps once, then
-// sweepWith(kernel, current, other, n, column, levels, depth, work) on each kernel at each
+// sweepWith(kernel, current, other, n, column, levels, depth, team) on each kernel at each
 // thread count.
 template <typename SweepWith>
 void expectEveryScenarioAsSingleSteps(int depth, const std::vector<StencilKernel>& kernels,
@@ -496,22 +511,17 @@ void expectEveryScenarioAsSingleSteps(int depth, const std::vector<StencilKernel
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", " +
                              std::to_string(threads) + " threads");
                 const ThreadCount count(threads);
-                // Now and then the calling thread is kept away at first, so that its tiles are
-                // taken on by the others.
-                std::atomic<int> worked{0};
-                std::function<void()> work;
-                if ((caseNumber + threads) % 4 == 0) {
-                    work = [&worked] {
-                        std::this_thread::sleep_for(std::chrono::microseconds(300));
-                        worked += omp_get_thread_num() == 0 ? 1 : 100;
-                    };
-                }
+                // Now and then the calling thread comes late, so that its tiles are taken on by
+                // the others.
+                const LateFirstThreadTeam late;
+                const ThreadTeam& team = (caseNumber + threads) % 4 == 0
+                                             ? static_cast<const ThreadTeam&>(late)
+                                             : openMpTeam();
                 expectSweepGives(
                     want, first, second, n,
                     [&](float*& current, float*& other, const std::vector<SweepLevel>& levels) {
-                        sweepWith(kernel, current, other, n, column, levels, scenario.depth, work);
+                        sweepWith(kernel, current, other, n, column, levels, scenario.depth, team);
                     });
-                EXPECT_EQ(worked.load(), work ? 1 : 0);
                 if (::testing::Test::HasFatalFailure()) {
                     return;
                 }
@@ -525,8 +535,8 @@ TEST_P(SweepDepth, EveryCellAndEveryGatheredSliceAsSingleStepsGiveThem)
     expectEveryScenarioAsSingleSteps(
         GetParam(), supportedStencilKernels(), {1, 2, 3, 7, 15},
         [](StencilKernel kernel, float*& current, float*& other, int n, int column,
-           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
-            sweepCubeWith(kernel, current, other, n, column, levels, depth, work);
+           const std::vector<SweepLevel>& levels, int depth, const ThreadTeam& team) {
+            sweepCubeWith(kernel, current, other, n, column, levels, depth, team);
         });
 }
 
@@ -541,11 +551,10 @@ TEST_P(BlockedSweepDepth, EveryCellAsSingleStepsGiveThemWithEveryWaitBlocked)
     expectEveryScenarioAsSingleSteps(
         GetParam(), {fastestStencilKernel()}, {2, 3, 7, 15},
         [](StencilKernel kernel, float*& current, float*& other, int n, int column,
-           const std::vector<SweepLevel>& levels, int depth, const std::function<void()>& work) {
+           const std::vector<SweepLevel>& levels, int depth, const ThreadTeam& team) {
             sweepCubeWithRunner(kernel, current, other, n, column, levels, depth, stepThreadCount(),
-                                [&work](const SweepJob& job) {
-                                    sweepInParallel(job, work, openMpTeam(),
-                                                    std::chrono::microseconds(0));
+                                [&team](const SweepJob& job) {
+                                    sweepInParallel(job, team, std::chrono::microseconds(0));
                                 });
         });
 }

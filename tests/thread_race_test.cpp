@@ -140,7 +140,7 @@ void expectSweepsAsSingleSteps(
     Cube gotSecond = wantSecond;
     float* current = wantFirst.data();
     float* other = wantSecond.data();
-    sweepCubeWith(kernel, current, other, n, n / 3, wantLevels, 1, {}, StdThreadTeam(1));
+    sweepCubeWith(kernel, current, other, n, n / 3, wantLevels, 1, StdThreadTeam(1));
     const bool firstIsCurrent = current == wantFirst.data();
     current = gotFirst.data();
     other = gotSecond.data();
@@ -168,7 +168,7 @@ TEST_F(ThreadRace, SweepsWithWaitsSpunAndBlocked)
             expectSweepsAsSingleSteps(
                 kernel, n, depth, levels,
                 [&](float*& current, float*& other, const std::vector<SweepLevel>& swept) {
-                    sweepCubeWith(kernel, current, other, n, n / 3, swept, depth, {}, team);
+                    sweepCubeWith(kernel, current, other, n, n / 3, swept, depth, team);
                 });
             if (depth == 1) {
                 continue;
@@ -179,7 +179,7 @@ TEST_F(ThreadRace, SweepsWithWaitsSpunAndBlocked)
                 [&](float*& current, float*& other, const std::vector<SweepLevel>& swept) {
                     sweepCubeWithRunner(kernel, current, other, n, n / 3, swept, depth, threads,
                                         [&](const SweepJob& job) {
-                                            sweepInParallel(job, {}, team,
+                                            sweepInParallel(job, team,
                                                             std::chrono::microseconds(0));
                                         });
                 });
@@ -207,7 +207,7 @@ void sweepCallOnCube(const SweepCall& call, int depth,
         level.reverseAfter = frame.effects.reversed;
         levels.push_back(level);
     }
-    sweepCubeWith(kernel, current, other, n, n / 2, levels, depth, {}, team);
+    sweepCubeWith(kernel, current, other, n, n / 2, levels, depth, team);
 }
 
 // The cells of every frame's slice as the presenter is handed them, from a run of frames

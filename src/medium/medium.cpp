@@ -106,19 +106,17 @@ void injectSphericalSource(int wavelength, int frame)
     applyImpulseBlock(&(*otherField)[0][0][0], MEDIUM_SIZE, source, -1);
 }
 
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
-                     const std::function<void()>& work)
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth)
 {
     float* current = &(*currentField)[0][0][0];
     float* other = &(*otherField)[0][0][0];
-    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, depth, work);
+    sweepCubeWith(kernel, current, other, MEDIUM_SIZE, MEDIUM_CENTER, levels, depth);
     if (current != &(*currentField)[0][0][0]) {
         swapFieldRoles();
     }
 }
 
-void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
-                 const std::function<void()>& work)
+void sweepMedium(const std::vector<SweepLevel>& levels, int depth)
 {
-    sweepMediumWith(stencilKernelInUse(), levels, depth, work);
+    sweepMediumWith(stencilKernelInUse(), levels, depth);
 }

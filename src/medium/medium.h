@@ -67,9 +67,7 @@ void injectSphericalSource(int wavelength, int frame);
 
 // sweepCubeWith on the process-wide medium and its roles, gathering the slice through
 // MEDIUM_CENTER that the view shows (its centre axis is row MEDIUM_CENTER).
-void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth,
-                     const std::function<void()>& work = {});
+void sweepMediumWith(StencilKernel kernel, const std::vector<SweepLevel>& levels, int depth);
 
 // sweepMediumWith stencilKernelInUse().
-void sweepMedium(const std::vector<SweepLevel>& levels, int depth,
-                 const std::function<void()>& work = {});
+void sweepMedium(const std::vector<SweepLevel>& levels, int depth);

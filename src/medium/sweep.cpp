@@ -38,7 +38,7 @@ void gatherSliceCells(const float* level, int n, int column, float* gathered, bo
 // One level as a single step: the step's own plan shares it out among threads of uneven speed
 // better than a wavefront of tiles, which each run on one thread.
 void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
-               const SweepLevel& level, const std::function<void()>& work, const ThreadTeam& team)
+               const SweepLevel& level, const ThreadTeam& team)
 {
     if (level.gathered != nullptr) {
         gatherSliceCells(current, n, gatherColumn, level.gathered, false);
@@ -50,7 +50,7 @@ void stepLevel(StencilKernel kernel, float*& current, float*& other, int n, int 
         applyImpulseBlock(other, n, *level.source, -1);
         applyImpulseBlock(current, n, *level.source, 1);
     }
-    stepInParallel(kernel, other, current, n, 1, n - 1, work, team);
+    stepInParallel(kernel, other, current, n, 1, n - 1, {}, team);
     if (!level.reverseAfter) {
         std::swap(current, other);
     }
@@ -138,16 +138,14 @@ void sweepCubeWithRunner(StencilKernel kernel, float*& current, float*& other, i
 }
 
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
-                   const std::vector<SweepLevel>& levels, int depth,
-                   const std::function<void()>& work, const ThreadTeam& team)
+                   const std::vector<SweepLevel>& levels, int depth, const ThreadTeam& team)
 {
     if (std::min(depth, static_cast<int>(levels.size())) <= 1) {
-        for (std::size_t level = 0; level < levels.size(); ++level) {
-            stepLevel(kernel, current, other, n, gatherColumn, levels[level],
-                      level == 0 ? work : std::function<void()>{}, team);
+        for (const SweepLevel& level : levels) {
+            stepLevel(kernel, current, other, n, gatherColumn, level, team);
         }
         return;
     }
     sweepCubeWithRunner(kernel, current, other, n, gatherColumn, levels, depth, team.size(),
-                        [&](const SweepJob& job) { sweepInParallel(job, work, team); });
+                        [&](const SweepJob& job) { sweepInParallel(job, team); });
 }

@@ -44,9 +44,8 @@ std::string sweepProblem(int n, const std::vector<SweepLevel>& levels);
 // back naming them after. The levels go in sweeps of depth levels (1 ... MAX_SWEEP_DEPTH; the last
 // sweep may have fewer), each sweep's first tiles starting while the last ones of the sweep before
 // still run; depth 1 gives single steps. Steps with the given kernel, which must be supported, on
-// the team's threads (stepThreadCount() of OpenMP's unless a test gives another). The calling
-// thread runs work, if given, first, then joins; work must not touch the cube. sweepProblem must
-// be empty.
+// the team's threads (stepThreadCount() of OpenMP's unless a test gives another). sweepProblem
+// must be empty.
 void sweepCubeWith(StencilKernel kernel, float*& current, float*& other, int n, int gatherColumn,
                    const std::vector<SweepLevel>& levels, int depth,
-                   const std::function<void()>& work = {}, const ThreadTeam& team = openMpTeam());
+                   const ThreadTeam& team = openMpTeam());

@@ -186,14 +186,10 @@ private:
 
 }  // namespace
 
-void sweepInParallel(const SweepJob& job, const std::function<void()>& work, const ThreadTeam& team,
-                     std::chrono::microseconds spin)
+void sweepInParallel(const SweepJob& job, const ThreadTeam& team, std::chrono::microseconds spin)
 {
     SweepSchedule schedule(job, spin);
-    team.run([&](int thread, int) {
-        if (thread == 0 && work) {
-            work();
-        }
+    team.run([&](int, int) {
         int sweep = 0;
         int tile = 0;
         while (schedule.takeTile(sweep, tile)) {

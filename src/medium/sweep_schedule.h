@@ -18,10 +18,8 @@
 // after each unit the seams beside it as far as they can go; a tile waits, through
 // sweepUnitWait, only where it outruns the streams around it in the sweep before. Threads left
 // without a tile help the unfinished tiles with their seams. A waiting thread spins for spin,
-// then blocks. The team's thread 0 runs work, if given, first, then takes tiles. When it
-// returns, work and the sweeps are all done.
-void sweepInParallel(const SweepJob& job, const std::function<void()>& work,
-                     const ThreadTeam& team = openMpTeam(),
+// then blocks. When it returns, the sweeps are all done.
+void sweepInParallel(const SweepJob& job, const ThreadTeam& team = openMpTeam(),
                      std::chrono::microseconds spin = SWEEP_SPIN_BEFORE_BLOCKING);
 
 // The bytes a tile's levels in flight may take on this machine: SWEEP_TILE_BYTES_PER_L2_BYTE
