@@ -275,43 +275,10 @@ TEST(DataFileNames, TheDescriptionLiesBesideTheData)
     EXPECT_EQ(levelsXdmfNameFor("runs/a.b.h5"), "runs/a.b.levels.xdmf");
 }
 
-// Each written frame is a time step holding its slice alone, a row of the slices read through
-// the reader's hyperslab suffix; the whole levels are the steps of a description of their own.
-TEST(DataFileDescription, EachFrameATimeStep)
+// The descriptions name the data file as XML text: what the reader reads of them is tested by
+// reading them (tests/record_data_test.py, in ParaView and as XML).
+TEST(DataFileDescription, NamesTheDataFileEscaped)
 {
-    const std::string text = dataXdmf("/data/run.h5", {0, 4, 8});
-    const std::string levels = levelsXdmf("/data/run.h5", {4, 8});
-    EXPECT_NE(text.find("<Xdmf Version=\"3.0\">"), std::string::npos);
-    EXPECT_NE(
-        text.find("<Grid Name=\"slices\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
-        std::string::npos);
-    EXPECT_NE(
-        levels.find("<Grid Name=\"levels\" GridType=\"Collection\" CollectionType=\"Temporal\">"),
-        std::string::npos);
-    const auto count = [](const std::string& in, const std::string& part) {
-        std::size_t found = 0;
-        for (std::size_t at = in.find(part); at != std::string::npos; at = in.find(part, at + 1)) {
-            ++found;
-        }
-        return found;
-    };
-    // One uniform grid a step, and no other grid in a step.
-    EXPECT_EQ(count(text, "<Time Value="), 3u);
-    EXPECT_EQ(count(text, "GridType=\"Uniform\""), 3u);
-    EXPECT_EQ(count(text, "level"), 0u);
-    EXPECT_EQ(count(levels, "<Time Value="), 2u);
-    EXPECT_EQ(count(levels, "slice"), 0u);
-    for (const char* part : {"<Time Value=\"8\"/>", "Dimensions=\"624 624 1\"", ">0 0 312<",
-                             "/data/run.h5:/slices|0 0 0:1 1 1:1 624 624:3 624 624<",
-                             "/data/run.h5:/slices|2 0 0:1 1 1:1 624 624:3 624 624<"}) {
-        SCOPED_TRACE(part);
-        EXPECT_NE(text.find(part), std::string::npos);
-    }
-    for (const char* part : {"<Time Value=\"8\"/>", "Dimensions=\"624 624 624\"",
-                             "/data/run.h5:/levels|1 0 0 0:1 1 1 1:1 624 624 624:2 624 624 624<"}) {
-        SCOPED_TRACE(part);
-        EXPECT_NE(levels.find(part), std::string::npos);
-    }
     EXPECT_NE(dataXdmf("a&b<.h5", {0}).find("a&amp;b&lt;.h5:/slices"), std::string::npos);
 }
 

@@ -13,12 +13,12 @@ import glob
 import json
 import resource
 import os
-import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 import time
 import unittest
 
@@ -343,6 +343,32 @@ class Readers(unittest.TestCase):
                               env=environment)
         self.assertEqual(seen.returncode, 0, seen.stderr[:3000])
         return json.loads(seen.stdout.splitlines()[-1])
+
+    def testDescriptionsAreATimeStepAFrame(self):
+        # Read as XML: each written frame a uniform grid of its own in one temporal collection,
+        # its row of the slices named through the reader's hyperslab suffix; the whole levels
+        # the steps of a description of their own.
+        data = os.path.join(os.path.realpath(self.scratch), "run.h5")
+        for name, collection, grid, rows, shape in [
+                ("run.xdmf", "slices", "slice", self.WRITTEN, "624 624"),
+                ("run.levels.xdmf", "levels", "level", [600], "624 624 624")]:
+            with self.subTest(description=name):
+                root = ElementTree.parse(os.path.join(self.scratch, name)).getroot()
+                self.assertEqual((root.tag, root.get("Version")), ("Xdmf", "3.0"))
+                grids = root.findall("Domain/Grid")
+                self.assertEqual([(g.get("Name"), g.get("CollectionType")) for g in grids],
+                                 [(collection, "Temporal")])
+                steps = grids[0].findall("Grid")
+                self.assertEqual([(s.get("GridType"), s.find("Time").get("Value")) for s in steps],
+                                 [("Uniform", str(frame)) for frame in rows])
+                for row, step in enumerate(steps):
+                    attributes = step.findall("Attribute")
+                    self.assertEqual([a.get("Name") for a in attributes], [grid])
+                    zeros = " ".join("0" for _ in shape.split())
+                    ones = " ".join("1" for _ in shape.split())
+                    self.assertEqual(attributes[0].find("DataItem").text,
+                                     f"{data}:/{collection}|{row} {zeros}:1 {ones}:1 {shape}:"
+                                     f"{len(rows)} {shape}")
 
     def testWholeLevel(self):
         self.assertEqual(sorted(os.listdir(self.scratch)),
