@@ -299,10 +299,12 @@ class Series(Scratch):
 
 
 def startXServer():
-    """A plain Xvfb on the first free display: (process, display)."""
+    """A plain Xvfb on the first free display, once it takes clients: (process, display). It
+    names its display before it takes them, and without -noreset it would reset as its first
+    client leaves."""
     read, write = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
-                               "-nolisten", "tcp"], pass_fds=[write],
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[write],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as pipe:
@@ -310,7 +312,15 @@ def startXServer():
     if not number:
         server.kill()
         raise AssertionError("Xvfb did not start")
-    return server, ":" + number
+    display = ":" + number
+    deadline = time.monotonic() + PATIENCE
+    while subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True).returncode != 0:
+        if time.monotonic() > deadline or server.poll() is not None:
+            server.kill()
+            raise AssertionError(f"Xvfb on {display} takes no clients")
+        time.sleep(0.1)
+    return server, display
 
 
 class Readers(unittest.TestCase):
