@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <omp.h>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +53,66 @@ protected:
     fs::path folder;
 };
 
+// The threads of this process, as the kernel lists them.
+int processThreads()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(FramePixels, EveryThreadChoiceGivesTheBytesOfSdlGetRgb)
+{
+    SDL_Surface* frame = createFrameSurface();
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    {
+        SurfaceLock lock(frame);
+        for (int y = 0; y < frame->h; ++y) {
+            for (int x = 0; x < frame->w; ++x) {
+                putPixel(frame, x, y, SDL_MapRGB(frame->format, x % 251, y % 241, (x ^ y) & 255));
+            }
+        }
+    }
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(frame->w) * frame->h * 3);
+    {
+        SurfaceLock lock(frame);
+        for (int y = 0; y < frame->h; ++y) {
+            for (int x = 0; x < frame->w; ++x) {
+                std::uint8_t* pixel = &want[(static_cast<std::size_t>(y) * frame->w + x) * 3];
+                SDL_GetRGB(pixelValue(frame, x, y), frame->format, &pixel[0], &pixel[1], &pixel[2]);
+            }
+        }
+    }
+    for (const RgbThreads threads : {RgbThreads::calling, RgbThreads::medium}) {
+        std::vector<std::uint8_t> rgb;
+        surfaceToRgb(frame, rgb, threads);
+        EXPECT_TRUE(rgb == want) << "threads " << static_cast<int>(threads);
+    }
+    SDL_FreeSurface(frame);
+}
+
+// The recorder converts on its presenting thread, beside the medium's threads: a parallel
+// region there would start a second team of threads that take the medium's cores.
+TEST(FramePixels, ConvertingOnTheCallingThreadStartsNoThread)
+{
+    SDL_Surface* frame = createFrameSurface();
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    int before = 0;
+    int after = 0;
+    std::thread presenter([&] {
+        omp_set_num_threads(4);  // a team of 4 if the conversion made one
+        before = processThreads();
+        std::vector<std::uint8_t> rgb;
+        surfaceToRgb(frame, rgb, RgbThreads::calling);
+        after = processThreads();
+    });
+    presenter.join();
+    SDL_FreeSurface(frame);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(PngFrame, DecodesToThePictureDrawn)
 {
     SDL_Surface* frame = createFrameSurface();
@@ -66,7 +128,7 @@ TEST_F(PngFrame, DecodesToThePictureDrawn)
         }
     }
     std::vector<std::uint8_t> rgb;
-    surfaceToRgb(frame, rgb);
+    surfaceToRgb(frame, rgb, RgbThreads::calling);
     EXPECT_EQ(writePngFrame(folder.string(), 12, rgb, frame->w, frame->h), "");
     SDL_FreeSurface(frame);
     ASSERT_EQ(files(), std::vector<std::string>{"frame_00012.png"});

@@ -82,14 +82,14 @@ void benchMasks(benchmark::State& state)
     std::vector<std::uint8_t> want(static_cast<std::size_t>(surface->w) * surface->h * 3);
     surfaceToRgbByGetRgb(surface, want.data());
     std::vector<std::uint8_t> rgb;
-    surfaceToRgb(surface, rgb);
+    surfaceToRgb(surface, rgb, RgbThreads::medium);
     if (rgb != want || !masksMatchGetRgb(surface->format)) {
         state.SkipWithError("surfaceToRgb gave other bytes than SDL_GetRGB");
         SDL_FreeSurface(surface);
         return;
     }
     for (auto _ : state) {
-        surfaceToRgb(surface, rgb);
+        surfaceToRgb(surface, rgb, RgbThreads::medium);
         benchmark::DoNotOptimize(rgb.data());
     }
     SDL_FreeSurface(surface);

@@ -307,7 +307,7 @@ py::array PythonRun::drawnPicture(const std::function<void(const FrameSurfaces& 
         py::gil_scoped_release unlocked;
         ModuleThreads threads;
         draw(parts);
-        surfaceToRgb(parts.screen, out);
+        surfaceToRgb(parts.screen, out, RgbThreads::medium);
     }
     return rgb;
 }

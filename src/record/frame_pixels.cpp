@@ -3,22 +3,24 @@
 
 #include "view/surface.h"
 
-void surfaceToRgb(SDL_Surface* surface, std::vector<std::uint8_t>& rgb)
+void surfaceToRgb(SDL_Surface* surface, std::vector<std::uint8_t>& rgb, RgbThreads threads)
 {
     rgb.resize(static_cast<std::size_t>(surface->w) * surface->h * 3);
-    surfaceToRgb(surface, rgb.data());
+    surfaceToRgb(surface, rgb.data(), threads);
 }
 
-void surfaceToRgb(SDL_Surface* surface, std::uint8_t* rgb)
+void surfaceToRgb(SDL_Surface* surface, std::uint8_t* rgb, RgbThreads threads)
 {
     const int w = surface->w;
     const int h = surface->h;
     const SDL_PixelFormat* format = surface->format;
-    // With 8 bits a channel, SDL_GetRGB is a mask and a shift, which is done here inline and on
-    // all threads: a frame has 389 376 pixels. Other layouts go through SDL_GetRGB, one thread.
+    // With 8 bits a channel, SDL_GetRGB is a mask and a shift, which is done here inline, on
+    // the medium's threads where asked: a frame has 389 376 pixels. Other layouts go through
+    // SDL_GetRGB, one thread.
     const bool wholeBytes = format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0;
+    const bool shared = wholeBytes && threads == RgbThreads::medium;
     SurfaceLock lock(surface);
-#pragma omp parallel for schedule(static) if (wholeBytes)
+#pragma omp parallel for schedule(static) if (shared)
     for (int y = 0; y < h; ++y) {
         std::uint8_t* out = rgb + static_cast<std::size_t>(y) * w * 3;
         for (int x = 0; x < w; ++x, out += 3) {

@@ -245,7 +245,7 @@ private:
             }
         }
         if (stopSignal() == 0 && failure_.empty() && inFrameRange(options_.frames, frame)) {
-            surfaceToRgb(screen, rgb_);
+            surfaceToRgb(screen, rgb_, RgbThreads::calling);
             WrittenFrame written;
             written.frame = frame;
             written.drawn = gathered.plan.drawn;
