@@ -11,6 +11,11 @@ int stepThreadCount()
     return omp_get_max_threads();
 }
 
+void setStepThreadCount(int threads)
+{
+    omp_set_num_threads(threads < 1 ? 1 : threads);
+}
+
 void stepInParallel(StencilKernel kernel, const float* current, float* other, int n, int zBegin,
                     int zEnd, const std::function<void()>& work, const ThreadTeam& team)
 {

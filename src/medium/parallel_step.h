@@ -11,6 +11,9 @@
 // every hardware thread.
 int stepThreadCount();
 
+// The threads of the teams this thread starts from now on (at least 1).
+void setStepThreadCount(int threads);
+
 // Steps planes [zBegin, zEnd) of an n*n*n cube with the given kernel, which must be supported,
 // on the team's threads (stepThreadCount() of OpenMP's unless a test gives another), which claim
 // the pieces of planStep (StepClaims) and stream each piece's planes through its band of rows.

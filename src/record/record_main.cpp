@@ -12,7 +12,9 @@
 #include "record/frame_pixels.h"
 #include "record/progress_bar.h"
 #include "record/record_options.h"
+#include "record/recorder_threads.h"
 #include "record/stop_signal.h"
+#include "system/memory_offer.h"
 #include "view/surface.h"
 
 #include <SDL.h>
@@ -89,6 +91,11 @@ public:
             return refuse(EXIT_RUN_FAILED, sweepError);
         }
         catchStopSignals();
+        if (const int threads =
+                recorderStepThreads(hardwareThreadCount(), std::getenv("OMP_NUM_THREADS"));
+            threads > 0) {
+            setStepThreadCount(threads);
+        }
         MemoryNeeds outputNeeds;
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             prepared_ = i + 1;  // a refusal or a throw removes its own reservations too

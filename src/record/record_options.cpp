@@ -296,7 +296,8 @@ std::string recordUsage()
            "  --help, --version           print this text or the version and exit\n"
            "\n"
            "Only the frames written are drawn; they are drawn, encoded and written on a thread\n"
-           "of their own while the medium goes on. WAVE_MEDIUM_SWEEP=N, 2 to " +
+           "of their own while the medium goes on, on every hardware thread but that one\n"
+           "(OMP_NUM_THREADS sets the count). WAVE_MEDIUM_SWEEP=N, 2 to " +
            std::to_string(MAX_SWEEP_DEPTH) +
            ", advances the\n"
            "medium N time steps per pass (a sweep), 1 in single steps; unset, " +
