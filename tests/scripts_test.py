@@ -49,9 +49,12 @@ class ScratchTree(unittest.TestCase):
                    f'#!/bin/sh\necho "{name} $*" >> "{self.calls}"\n{body}\n')
 
     def script(self, name):
-        """The real scripts/name, copied into the tree."""
+        """The real scripts/name, copied into the tree with the scripts' lib/ it sources."""
         copy = os.path.join(self.tree, "scripts", name)
         shutil.copy2(os.path.join(SCRIPTS, name), copy)
+        lib = os.path.join(self.tree, "scripts", "lib")
+        if not os.path.exists(lib):
+            shutil.copytree(os.path.join(SCRIPTS, "lib"), lib)
         return copy
 
     def write(self, path, text):

@@ -41,7 +41,7 @@ TEST(SweepPlan, EveryUnitOnceAfterWhatItReads)
             SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth));
             const SweepPlan plan = planSweep(n, depth, 7, SWEEP_TILE_BYTES);
             std::vector<std::vector<int>> frontOf(depth, std::vector<int>(n, -1));
-            for (int front = 0; front < plan.fronts; ++front) {
+            for (int front = 0; front < sweepFronts(plan, depth); ++front) {
                 std::vector<int> planes;
                 for (int level = 0; level < depth; ++level) {
                     if (const int z = sweepPlane(plan, front, level)) {

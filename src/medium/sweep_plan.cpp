@@ -29,6 +29,12 @@ int tileStart(const SweepPlan& plan, int tile)
 
 }  // namespace
 
+int sweepFronts(const SweepPlan& plan, int levels)
+{
+    const int rows = plan.n - 2;
+    return rows <= 0 || levels <= 0 ? 0 : rows + SWEEP_PLANE_LAG * (levels - 1);
+}
+
 SweepPlan planSweep(int n, int depth, int threads, long long tileBytes)
 {
     SweepPlan plan;
@@ -38,7 +44,6 @@ SweepPlan planSweep(int n, int depth, int threads, long long tileBytes)
     if (rows <= 0 || depth <= 0) {
         return plan;
     }
-    plan.fronts = rows + SWEEP_PLANE_LAG * (depth - 1);
     // At least 2 * depth rows in each tile: the seams, 2 * (depth - 1) rows at the last level,
     // fit between the tiles with rows to spare. Narrowing tiles keep that in the last and
     // smallest, half the mean; where that would leave fewer tiles than asked for, the tiles

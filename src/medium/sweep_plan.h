@@ -90,10 +90,14 @@ constexpr long long SWEEP_TILE_BYTES = 2 * 1024 * 1024;
 struct SweepPlan {
     int n = 0;
     int depth = 0;
-    int fronts = 0;          // front positions, 0 when there is nothing to step
     int tiles = 0;           // tiles of rows; a seam between each two
     bool narrowing = false;  // the tiles narrow from the first to the last, else even
 };
+
+// The front positions of a sweep of levels levels on the plan's cube (its depth, or fewer in the
+// last sweep of a call): the planes to step and each level's lag behind the one before; 0 where
+// there is nothing to step.
+int sweepFronts(const SweepPlan& plan, int levels);
 
 // The plan for depth levels on threads threads (fewer than 1 count as 1), with
 // SWEEP_TILES_PER_THREAD tiles for each, more where the tiles' levels in flight would outgrow

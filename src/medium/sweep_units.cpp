@@ -23,7 +23,7 @@ int sweepLevels(const SweepJob& job, int sweep)
 int sweepUnits(const SweepJob& job, int sweep)
 {
     const int levels = sweepLevels(job, sweep);
-    return unitOf(job.plan.n - 2 + SWEEP_PLANE_LAG * (levels - 1), 0, levels);
+    return unitOf(sweepFronts(job.plan, levels), 0, levels);
 }
 
 int sweepUnitsNeededBefore(const SweepJob& job, int sweep, int front)
