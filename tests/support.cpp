@@ -50,6 +50,17 @@ std::vector<float> hostileCube(int n, std::uint32_t seed)
     return cube;
 }
 
+std::vector<float> moderateCube(int n, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> cube(static_cast<std::size_t>(n) * n * n);
+    for (float& cell : cube) {
+        cell = unit(random);
+    }
+    return cube;
+}
+
 std::vector<float> nearlyCancellingLevel(const std::vector<float>& current,
                                          const std::vector<float>& older, int n)
 {

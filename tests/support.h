@@ -45,6 +45,10 @@ private:
 // An n*n*n cube of such cells.
 std::vector<float> hostileCube(int n, std::uint32_t seed);
 
+// An n*n*n cube of cells in [-1, 1): unlike hostile cells they stay finite through every level
+// of a sweep.
+std::vector<float> moderateCube(int n, std::uint32_t seed);
+
 // older plus what the literal update writes over it from current (an n*n*n cube each): as the
 // older level of a step, it nearly cancels the weighted sum, so that what the step leaves is the
 // last bits of its sums, which any other order of the sums changes.

@@ -191,18 +191,6 @@ TEST(Sweep, RefusesWhatItCannotSweep)
     }
 }
 
-// Cells in [-1, 1): unlike hostile cells they stay finite through every level of a sweep.
-Cube moderateCube(int n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    Cube cube(static_cast<std::size_t>(n) * n * n);
-    for (float& cell : cube) {
-        cell = unit(random);
-    }
-    return cube;
-}
-
 // Impulses on a random box inside the cube (its sides differ), some cells left alone.
 SourceImpulses randomImpulses(int n, std::mt19937& random)
 {

@@ -61,17 +61,6 @@ protected:
     ThreadCount oneOpenMpThread_{1};
 };
 
-Cube randomCube(int n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> cell(-1.0f, 1.0f);
-    Cube cube(static_cast<std::size_t>(n) * n * n);
-    for (float& value : cube) {
-        value = cell(random);
-    }
-    return cube;
-}
-
 // A source block of 3^3 cells in the cube's middle, different on every frame.
 SourceImpulses smallSource(int n, int frame)
 {
@@ -90,8 +79,8 @@ TEST_F(ThreadRace, StepClaimsEveryPieceOnce)
             for (int threads : {2, 5, 8}) {
                 SCOPED_TRACE(std::string(stencilKernelName(kernel)) + ", n " + std::to_string(n) +
                              ", " + std::to_string(threads) + " threads");
-                const Cube current = randomCube(n, 7 * n + threads);
-                Cube want = randomCube(n, 11 * n + threads);
+                const Cube current = moderateCube(n, 7 * n + threads);
+                Cube want = moderateCube(n, 11 * n + threads);
                 Cube got = want;
                 stepCubeWith(kernel, current.data(), want.data(), n, 1, n - 1);
                 const std::thread::id caller = std::this_thread::get_id();
@@ -134,8 +123,8 @@ void expectSweepsAsSingleSteps(
     std::vector<Cube> gotSlices;
     const std::vector<SweepLevel> wantLevels = levelsInto(wantSlices);
     const std::vector<SweepLevel> gotLevels = levelsInto(gotSlices);
-    Cube wantFirst = randomCube(n, 3 * n + depth);
-    Cube wantSecond = randomCube(n, 5 * n + depth);
+    Cube wantFirst = moderateCube(n, 3 * n + depth);
+    Cube wantSecond = moderateCube(n, 5 * n + depth);
     Cube gotFirst = wantFirst;
     Cube gotSecond = wantSecond;
     float* current = wantFirst.data();
@@ -215,8 +204,8 @@ void sweepCallOnCube(const SweepCall& call, int depth,
 std::vector<Cube> presentedSlices(FrameSurfaces& surfaces, StencilKernel kernel, int n, int depth,
                                   int lastFrame, const ThreadTeam& team)
 {
-    Cube first = randomCube(n, 17);
-    Cube second = randomCube(n, 19);
+    Cube first = moderateCube(n, 17);
+    Cube second = moderateCube(n, 19);
     float* current = first.data();
     float* other = second.data();
     std::vector<Cube> slices(lastFrame + 1);

@@ -28,6 +28,16 @@ py::array floatCubeArray(const py::object& value, const char* name)
     return array;
 }
 
+py::ssize_t cubePairSide(const py::array& current, const py::array& other)
+{
+    const py::ssize_t n = cubeSide(current, "current");
+    if (cubeSide(other, "other") != n) {
+        throw py::value_error("current and other must have one shape, not " + shapeText(current) +
+                              " and " + shapeText(other));
+    }
+    return n;
+}
+
 std::string shapeText(const py::array& array)
 {
     std::string text = "(";

@@ -17,6 +17,10 @@ pybind11::array floatCubeArray(const pybind11::object& value, const char* name);
 // 3 cells a side or more.
 pybind11::ssize_t cubeSide(const pybind11::array& array, const char* name);
 
+// The side of the cubes current and other, or ValueError naming the argument that is no cube
+// (cubeSide) or saying that their shapes differ.
+pybind11::ssize_t cubePairSide(const pybind11::array& current, const pybind11::array& other);
+
 // The shape as Python prints it, "(4, 4, 5)".
 std::string shapeText(const pybind11::array& array);
 

@@ -218,11 +218,7 @@ PythonCube::PythonCube(const py::object& current, const py::object& other,
 {
     py::array first = floatCubeArray(current, "current");
     py::array second = floatCubeArray(other, "other");
-    const py::ssize_t n = cubeSide(first, "current");
-    if (cubeSide(second, "other") != n) {
-        throw py::value_error("current and other must have one shape, not " + shapeText(first) +
-                              " and " + shapeText(second));
-    }
+    const py::ssize_t n = cubePairSide(first, second);
     if (n > INT_MAX / 2) {
         throw py::value_error("current: a cube of " + std::to_string(n) + " cells a side");
     }

@@ -45,11 +45,7 @@ void stepArrays(const py::object& current, const py::object& other,
 {
     py::array from = floatCubeArray(current, "current");
     py::array to = floatCubeArray(other, "other");
-    const py::ssize_t n = cubeSide(from, "current");
-    if (cubeSide(to, "other") != n) {
-        throw py::value_error("current and other must have one shape, not " + shapeText(from) +
-                              " and " + shapeText(to));
-    }
+    const py::ssize_t n = cubePairSide(from, to);
     requireWritable(to, "other", "the step writes the next level into it");
     if (arraysOverlap(from, to)) {
         throw py::value_error(
